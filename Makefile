@@ -1,0 +1,22 @@
+# Developer front over CMake, once the build dependencies are installed (./test.sh does that).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all test bench run clean
+all:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: all
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench:
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_BENCH=ON
+	cmake --build $(BUILD)-bench -j $(JOBS)
+	$(BUILD)-bench/bench/cellpaint_bench
+
+run: all
+	$(BUILD)/cellpaint
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-bench

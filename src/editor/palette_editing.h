@@ -1,0 +1,9 @@
+#pragma once
+
+namespace cellpaint {
+
+struct ProgramState;
+
+void edit_palette_entry(ProgramState& state, int pointer_x);
+
+} // namespace cellpaint

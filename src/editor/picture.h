@@ -1,0 +1,69 @@
+#pragma once
+
+// The picture state of one start of the program, the fixed screen layout and the redraw
+// operations that several parts of the editor share.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/mouse.h"
+#include "platform/platform.h"
+#include "platform/raster_screen.h"
+
+namespace cellpaint {
+
+constexpr int max_grid_size = 100;
+// Indexed [column][row].
+using CellTable = std::array<std::array<std::int16_t, max_grid_size>, max_grid_size>;
+
+// Packed 65536 x blue + 256 x green + red, 6-bit components.
+constexpr std::array<float, 16> default_palette{
+    0,       2624005, 340485,  3289600, 50,      3276850, 660510, 3289650,
+    1644825, 3932160, 15360,   3947520, 60,      3276850, 15420,  4144959};
+
+constexpr int label_count = 11;
+
+// Everything one start of the program owns. A restart drops it and builds a new one.
+struct ProgramState {
+    explicit ProgramState(Platform& p)
+        : platform(p), host(p.host), screen(p.screen), console(p.console), mouse(p.host) {}
+    ProgramState(const ProgramState&) = delete;
+    ProgramState& operator=(const ProgramState&) = delete;
+
+    Platform& platform;
+    Host& host;
+    RasterScreen& screen;
+    Console& console;
+    Mouse mouse;
+
+    std::int16_t grid_size = 20;
+    CellTable cells{};
+    CellTable undo_cells{};
+    std::array<float, 16> palette{};
+    std::int16_t swatch_size = 15;
+    std::string file_name;
+    std::int16_t new_requested = 0;
+    std::array<ImageBuffer, label_count> label_images{};
+    // The editing loop's drawing colour; the tools read it and palette editing sets it.
+    std::int16_t current_colour = 0;
+};
+
+// Step of the grid lines and divisor of the pointer-to-cell rule.
+int cell_pitch(const ProgramState& state);
+
+void draw_grid_lines(ProgramState& state);
+void draw_cell(ProgramState& state, int i, int j, int colour);
+void draw_picture(ProgramState& state);
+void draw_preview(ProgramState& state);
+void draw_preview_frame(ProgramState& state, int colour);
+void draw_colour_bar_cell(ProgramState& state, int k);
+void draw_colour_bar(ProgramState& state);
+void clear_prompt_row(ProgramState& state, int row);
+
+// Where the preview shows cell (column, row).
+inline PixelPosition preview_pixel(const ProgramState& state, int column, int row) {
+    return {410 + column, state.swatch_size + 7 + row};
+}
+
+} // namespace cellpaint

@@ -1,0 +1,169 @@
+#include "host/scripted/scripted_host.h"
+
+#include "platform/errors.h"
+
+namespace cellpaint {
+
+ScriptedHost& ScriptedHost::reading(int buttons, int x, int y, int times) {
+    for (int n = 0; n < times; ++n)
+        script_.push_back(Reading{static_cast<std::int16_t>(buttons), static_cast<std::int16_t>(x),
+                                  static_cast<std::int16_t>(y)});
+    return *this;
+}
+
+ScriptedHost& ScriptedHost::key(Key key) {
+    script_.push_back(key);
+    return *this;
+}
+
+ScriptedHost& ScriptedHost::type(std::string_view characters) {
+    for (char c : characters) script_.push_back(Key{static_cast<std::uint8_t>(c), 0});
+    return *this;
+}
+
+ScriptedHost& ScriptedHost::extended(std::uint8_t scan) { return key(Key{0, scan}); }
+
+ScriptedHost& ScriptedHost::idle(double seconds) {
+    script_.push_back(Idle{seconds});
+    return *this;
+}
+
+ScriptedHost& ScriptedHost::close() {
+    script_.push_back(Close{});
+    return *this;
+}
+
+ScriptedHost& ScriptedHost::snapshot() {
+    script_.push_back(Snapshot{});
+    return *this;
+}
+
+void ScriptedHost::attach_screen(const RasterScreen* screen) {
+    if (!screen && screen_) last_frame_ = copy_screen();
+    screen_ = screen;
+}
+
+Frame ScriptedHost::copy_screen() const {
+    Frame frame;
+    frame.pixels.assign(screen_->pixels(), screen_->pixels() + RasterScreen::width * RasterScreen::height);
+    frame.palette = screen_->palette();
+    return frame;
+}
+
+void ScriptedHost::request_close() {
+    // A second request ends the program wherever it waits.
+    if (++close_requests_ > 1) throw ProgramEnd{0};
+}
+
+void ScriptedHost::run_out() {
+    exhausted_ = true;
+    throw ProgramEnd{0};
+}
+
+void ScriptedHost::take_immediate_steps() {
+    while (!script_.empty()) {
+        Step& front = script_.front();
+        if (auto* key = std::get_if<Key>(&front)) {
+            keys_.push_back(*key);
+        } else if (std::holds_alternative<Close>(front)) {
+            script_.pop_front();
+            request_close();
+            continue;
+        } else if (std::holds_alternative<Snapshot>(front)) {
+            if (screen_) snapshots_.push_back(copy_screen());
+        } else {
+            return;
+        }
+        script_.pop_front();
+    }
+}
+
+void ScriptedHost::pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
+                                  std::int16_t& dx) {
+    switch (ax) {
+    case show_pointer:
+        pointer_visible_ = true;
+        pointer_log_ += 'S';
+        break;
+    case hide_pointer:
+        pointer_visible_ = false;
+        pointer_log_ += 'H';
+        break;
+    case read_pointer:
+        for (;;) {
+            take_immediate_steps();
+            if (script_.empty()) run_out();
+            if (auto* idle = std::get_if<Idle>(&script_.front())) {
+                clock_ += idle->seconds;
+                script_.pop_front();
+                continue;
+            }
+            pointer_ = std::get<Reading>(script_.front());
+            script_.pop_front();
+            break;
+        }
+        ++readings_taken_;
+        pointer_log_ += 'R';
+        bx = pointer_.buttons;
+        cx = pointer_.x;
+        dx = pointer_.y;
+        break;
+    default:
+        break;
+    }
+    if (first_call_ && driver_ == Driver::zero_on_first_call) ax = 0;
+    first_call_ = false;
+}
+
+std::optional<Key> ScriptedHost::take_key() {
+    take_immediate_steps();
+    if (keys_.empty()) return std::nullopt;
+    Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+bool ScriptedHost::key_waiting() {
+    take_immediate_steps();
+    return !keys_.empty();
+}
+
+void ScriptedHost::wait_for_input(double until) {
+    take_immediate_steps();
+    if (!keys_.empty()) return;
+    while (!script_.empty()) {
+        Step& front = script_.front();
+        if (auto* idle = std::get_if<Idle>(&front)) {
+            if (clock_ + idle->seconds > until) {
+                idle->seconds -= until - clock_;
+                clock_ = until;
+                return;
+            }
+            clock_ += idle->seconds;
+            script_.pop_front();
+            take_immediate_steps();
+            if (!keys_.empty() || close_requests_ > 0) return;
+            continue;
+        }
+        if (until != forever) break;
+        // Waiting for typing: the mouse is not read, so its changes are not kept.
+        pointer_ = std::get<Reading>(front);
+        script_.pop_front();
+        take_immediate_steps();
+        if (!keys_.empty() || close_requests_ > 0) return;
+    }
+    if (until == forever) run_out();
+    if (clock_ < until) clock_ = until;
+}
+
+double ScriptedHost::start_tone(int hertz, double seconds) {
+    tones_.push_back({hertz, clock_, seconds});
+    return clock_ + seconds;
+}
+
+void ScriptedHost::show_edit_cursor(int row, int column, bool) {
+    edit_row_ = row;
+    edit_column_ = column;
+}
+
+} // namespace cellpaint

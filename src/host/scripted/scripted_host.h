@@ -1,0 +1,115 @@
+#pragma once
+
+// A host without a window: mouse readings, keys, passing time and close requests come from a
+// script, the clock is virtual and the screen can be read back. When the script runs out, the
+// program is ended as if the window had been closed twice, so a test can never hang.
+//
+// The script is a timeline. Each mouse reading takes the next reading step; keys, idle time
+// and close requests before it happen first. Keys right behind a reading arrive before the
+// program's next key poll. While the program waits for typing, reading steps it meets are
+// dropped, as button changes made then are never replayed.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "host/host.h"
+#include "platform/raster_screen.h"
+
+namespace cellpaint {
+
+// A copy of what the screen showed.
+struct Frame {
+    std::vector<std::uint8_t> pixels; // RasterScreen::width x height indices
+    std::array<Rgb6, 16> palette{};
+    int pixel(int x, int y) const { return pixels[y * RasterScreen::width + x]; }
+};
+
+struct ToneRecord {
+    int hertz = 0;
+    double start = 0;
+    double seconds = 0;
+};
+
+class ScriptedHost : public Host {
+public:
+    enum class Driver { installed, absent, zero_on_first_call };
+
+    explicit ScriptedHost(Driver driver = Driver::installed) : driver_(driver) {}
+
+    // Building the script.
+    ScriptedHost& reading(int buttons, int x, int y, int times = 1);
+    ScriptedHost& key(Key key);
+    ScriptedHost& type(std::string_view characters); // '\r' is Enter
+    ScriptedHost& extended(std::uint8_t scan);
+    ScriptedHost& idle(double seconds);
+    ScriptedHost& close();
+    ScriptedHost& snapshot(); // keeps a Frame of the screen at that point
+
+    // What the run did.
+    const Frame& last_frame() const { return last_frame_; }
+    const std::vector<Frame>& snapshots() const { return snapshots_; }
+    const std::vector<ToneRecord>& tones() const { return tones_; }
+    bool script_exhausted() const { return exhausted_; }
+    bool pointer_visible() const { return pointer_visible_; }
+    // 'S' show, 'H' hide, 'R' reading: the order of the program's driver calls.
+    const std::string& pointer_log() const { return pointer_log_; }
+    int readings_taken() const { return readings_taken_; }
+    int edit_cursor_row() const { return edit_row_; }
+    int edit_cursor_column() const { return edit_column_; }
+
+    // Host.
+    void attach_screen(const RasterScreen* screen) override;
+    bool pointer_installed() override { return driver_ != Driver::absent; }
+    void pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
+                        std::int16_t& dx) override;
+    std::optional<Key> take_key() override;
+    bool key_waiting() override;
+    void discard_keys() override { keys_.clear(); }
+    void wait_for_input(double until) override;
+    double now() override { return clock_; }
+    double start_tone(int hertz, double seconds) override;
+    void show_edit_cursor(int row, int column, bool insert) override;
+    bool close_requested() override { return close_requests_ > 0; }
+
+private:
+    struct Reading {
+        std::int16_t buttons, x, y;
+    };
+    struct Idle {
+        double seconds;
+    };
+    struct Close {};
+    struct Snapshot {};
+    using Step = std::variant<Reading, Key, Idle, Close, Snapshot>;
+
+    // Runs the steps at the front that happen without time passing: keys, closes, snapshots.
+    void take_immediate_steps();
+    void request_close();
+    [[noreturn]] void run_out();
+    Frame copy_screen() const;
+
+    Driver driver_;
+    std::deque<Step> script_;
+    std::deque<Key> keys_;
+    const RasterScreen* screen_ = nullptr;
+    Frame last_frame_;
+    std::vector<Frame> snapshots_;
+    std::vector<ToneRecord> tones_;
+    Reading pointer_{0, 0, 0};
+    bool pointer_visible_ = false;
+    bool first_call_ = true;
+    bool exhausted_ = false;
+    int close_requests_ = 0;
+    int readings_taken_ = 0;
+    int edit_row_ = 0;
+    int edit_column_ = 0;
+    double clock_ = 0;
+    std::string pointer_log_;
+};
+
+} // namespace cellpaint

@@ -1,0 +1,49 @@
+#pragma once
+
+// Text on the raster screen (30 rows of 80 columns of 8 x 16 cells), the questions with their
+// line editor and number reader, the key poll, the pause, the tone and the error report.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cellpaint {
+
+class Host;
+class PlatformError;
+class RasterScreen;
+
+class Console {
+public:
+    Console(Host& host, RasterScreen& screen) : host_(host), screen_(screen) {}
+
+    void set_cursor(int row, int column);
+    void print_text(std::string_view text);
+    void print_line(std::string_view text);
+    void print_int(std::int16_t value);
+    void print_int_zone(std::int16_t value);
+    void print_spaces(int n);
+    void line_end();
+
+    std::int16_t ask_integer(std::string_view prompt);
+    std::string ask_text(std::string_view prompt);
+    std::string ask_line(std::string_view prompt);
+
+    // "" when no key is buffered; one character for a character key; code 0 and the scan
+    // code for an extended key.
+    std::string poll_key();
+    void pause_seconds(std::int32_t n);
+    // Duration in clock ticks of 1/18.2 s; returns while the tone sounds.
+    void play_tone(int hertz, float ticks);
+    void beep();
+
+    // The error report for an error nobody handles; ends the program with status 255.
+    [[noreturn]] void fatal_error(const PlatformError& error);
+
+private:
+    Host& host_;
+    RasterScreen& screen_;
+    double tone_end_ = 0;
+};
+
+} // namespace cellpaint
