@@ -88,7 +88,8 @@ private:
     using Step = std::variant<Reading, Key, Idle, Close, Snapshot>;
 
     // Runs the steps at the front that happen without time passing: keys, closes, snapshots.
-    void take_immediate_steps();
+    // Closes and snapshots wait behind buffered keys unless the program reads the mouse.
+    void take_immediate_steps(bool hold_behind_keys = true);
     void request_close();
     [[noreturn]] void run_out();
     Frame copy_screen() const;
