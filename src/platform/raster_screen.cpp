@@ -38,6 +38,11 @@ int checked_coordinate(long long value) {
 }
 
 int rounded_coordinate(float value) {
+    // Whole numbers are by far the most common argument and need no rounding.
+    if (value >= min_coordinate && value <= max_coordinate) {
+        const int whole = static_cast<int>(value);
+        if (static_cast<float>(whole) == value) return whole;
+    }
     const double r = round_half_even(value);
     // The comparison also fails for NaN, which is what an infinite argument rounds to.
     if (!(r >= min_coordinate && r <= max_coordinate)) throw PlatformError(overflow_error);
