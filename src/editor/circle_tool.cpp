@@ -24,21 +24,20 @@ std::int16_t ask_radius(ProgramState& state) {
     }
 }
 
-// Cells whose preview pixel the circle turned to the current colour take that colour, with
-// the whole picture kept for undo first, as a fill does.
-void take_circle_into_picture(ProgramState& state, const std::vector<int>& before) {
-    const int n = state.grid_size;
+// Cells whose preview pixel the circle covered take the current colour, with the whole
+// picture kept for undo first, as a fill does. The preview shows exactly the cells before the
+// circle is drawn, so a covered pixel is one that now differs from its cell.
+void take_circle_into_picture(ProgramState& state) {
     const std::int16_t colour = state.current_colour;
     std::vector<PixelPosition> changed;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < state.grid_size; ++i)
+        for (int j = 0; j < state.grid_size; ++j) {
             const PixelPosition p = preview_pixel(state, i, j);
-            if (before[i * n + j] != colour && state.screen.get_pixel(p.x, p.y) == colour &&
-                state.cells[i][j] != colour)
+            if (state.cells[i][j] != colour && state.screen.get_pixel(p.x, p.y) == colour)
                 changed.push_back({i, j});
         }
     if (changed.empty()) return;
-    state.undo_cells = state.cells;
+    keep_picture_for_undo(state);
     for (const PixelPosition cell : changed) {
         state.cells[cell.x][cell.y] = colour;
         draw_cell(state, cell.x, cell.y, colour);
@@ -63,16 +62,10 @@ void circle_tool(ProgramState& state) {
     const int c = x / pitch;
     const int r = y / pitch;
 
-    const int n = state.grid_size;
-    std::vector<int> before(static_cast<std::size_t>(n * n));
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const PixelPosition p = preview_pixel(state, i, j);
-            before[i * n + j] = state.screen.get_pixel(p.x, p.y);
-        }
+    draw_preview(state);
     const PixelPosition centre = preview_pixel(state, c, r);
     state.screen.draw_circle(at(centre.x, centre.y), radius, state.current_colour);
-    take_circle_into_picture(state, before);
+    take_circle_into_picture(state);
 
     state.console.set_cursor(29, 1);
     state.console.print_int_zone(static_cast<std::int16_t>(c));

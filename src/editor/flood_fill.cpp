@@ -18,9 +18,9 @@ void flood_fill(ProgramState& state, int pointer_x, int pointer_y) {
     const PixelPosition start = preview_pixel(state, c, r);
     state.screen.paint_region(at(start.x, start.y), state.current_colour, state.current_colour);
     draw_preview_frame(state, 15);
+    keep_picture_for_undo(state);
     for (int i = 0; i < state.grid_size; ++i)
         for (int j = 0; j < state.grid_size; ++j) {
-            state.undo_cells[i][j] = state.cells[i][j];
             const PixelPosition p = preview_pixel(state, i, j);
             state.cells[i][j] = static_cast<std::int16_t>(state.screen.get_pixel(p.x, p.y));
         }

@@ -98,6 +98,38 @@ TEST_F(CircleToolTest, RadiusZeroAndANegativeRadiusAskedAgain) {
     }
 }
 
+TEST_F(CircleToolTest, AButtonStillHeldEndsTheWaitAtOnce) {
+    host.reading(1, 630, 470).type("1\r");
+    circle_tool(state);
+    EXPECT_EQ(host.readings_taken(), 1);
+    EXPECT_EQ(pixel(441, 46), 4) << "circle around the tool position's cell (31,23)";
+    EXPECT_TRUE(cells_of(4).empty());
+}
+
+TEST_F(CircleToolTest, TakesTheCircleEvenWhereThePreviewWasNotDrawnYet) {
+    struct Case {
+        const char* name;
+        int cell_before;
+        int colour;
+        bool changes;
+    };
+    const std::vector<Case> cases = {{"circle in colour 0 over a loaded cell", 3, 0, true},
+                                     {"cell already in the colour", 4, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHost host;
+        Platform platform(host, "");
+        ProgramState s(platform);
+        s.cells[5][7] = static_cast<std::int16_t>(c.cell_before);
+        s.undo_cells[0][0] = 9;
+        s.current_colour = static_cast<std::int16_t>(c.colour);
+        host.reading(1, 105, 145).type("\r");
+        circle_tool(s);
+        EXPECT_EQ(s.cells[5][7], c.colour);
+        EXPECT_EQ(s.undo_cells[0][0], c.changes ? 0 : 9) << "undo store taken only on a change";
+    }
+}
+
 TEST_F(CircleToolTest, AWindowCloseEndsTheWaitForTheCentre) {
     host.reading(0, 0, 0).close().reading(0, 0, 0).reading(1, 105, 145).type("3\r");
     EXPECT_EQ(run([&] { circle_tool(state); }), -1);

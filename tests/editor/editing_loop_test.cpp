@@ -92,23 +92,44 @@ TEST_F(EditingLoopTest, PressesActOnlyStrictlyInsideTheirAreas) {
 TEST_F(EditingLoopTest, PaintAndEraseKeepTheOldValueForUndo) {
     struct Case {
         const char* name;
+        int buttons;
         int passes;
         int after_undo;
     };
-    // From the second pass on the cell already has the colour, which becomes its undo value.
-    const std::vector<Case> cases = {{"one pass", 1, 5}, {"held for two passes", 2, 2}};
+    // From the second pass on the cell already has its new value, which becomes its undo value.
+    const std::vector<Case> cases = {{"paint one pass", 1, 1, 5},
+                                     {"paint held for two passes", 1, 2, 2},
+                                     {"erase one pass", 2, 1, 5},
+                                     {"erase held for two passes", 2, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedHost host;
         Platform platform(host, "");
         ProgramState s(platform);
         s.cells[1][1] = 5;
-        host.reading(1, 440, 5).reading(1, 25, 25, c.passes).reading(1, 10, 420);
+        host.reading(1, 440, 5).reading(c.buttons, 25, 25, c.passes).reading(1, 10, 420);
         try {
             editing_loop(s);
         } catch (const ProgramEnd&) {
         }
         EXPECT_EQ(s.cells[1][1], c.after_undo);
+    }
+}
+
+TEST_F(EditingLoopTest, PaintAndEraseDrawTheCellInteriorOnly) {
+    draw_grid_lines(state);
+    host.reading(1, 440, 5).reading(1, 25, 39).snapshot().reading(2, 39, 25);
+    run_loop();
+    const Frame& painted = host.snapshots().at(0);
+    for (int v = 21; v <= 39; ++v) {
+        EXPECT_EQ(painted.pixel(v, 21), 2);
+        EXPECT_EQ(painted.pixel(39, v), 2);
+        EXPECT_EQ(pixel(v, 30), 0) << "erased";
+    }
+    for (int v = 20; v <= 40; ++v) {
+        EXPECT_EQ(painted.pixel(v, 20), 15);
+        EXPECT_EQ(painted.pixel(40, v), 15);
+        EXPECT_EQ(pixel(20, v), 15);
     }
 }
 
@@ -151,13 +172,26 @@ TEST_F(EditingLoopTest, PreviewFollowsTheCellsAfterLeftAndRightPasses) {
 }
 
 TEST_F(EditingLoopTest, ColourSelectionDrawsTheSwatchWithItsOutline) {
-    host.reading(1, 500, 5);
-    run_loop();
-    EXPECT_EQ(state.current_colour, 6);
-    EXPECT_EQ(pixel(10, 410), 6);
-    EXPECT_EQ(pixel(0, 401), 14);
-    EXPECT_EQ(pixel(21, 421), 14);
-    EXPECT_EQ(pixel(22, 410), 0);
+    struct Case {
+        int x;
+        int colour, outline;
+    };
+    for (const Case c : {Case{500, 6, 14}, Case{583, 12, 4}, Case{402, 0, 8}}) {
+        SCOPED_TRACE(c.x);
+        ScriptedHost host;
+        Platform platform(host, "");
+        ProgramState s(platform);
+        host.reading(1, c.x, 5);
+        try {
+            editing_loop(s);
+        } catch (const ProgramEnd&) {
+        }
+        EXPECT_EQ(s.current_colour, c.colour);
+        EXPECT_EQ(platform.screen.get_pixel(10, 410), c.colour);
+        EXPECT_EQ(platform.screen.get_pixel(0, 401), c.outline);
+        EXPECT_EQ(platform.screen.get_pixel(21, 421), c.outline);
+        EXPECT_EQ(platform.screen.get_pixel(22, 410), 0);
+    }
 }
 
 TEST_F(EditingLoopTest, PointerHiddenOnlyWhileCellsAreDrawnOrBothButtonsHeld) {
@@ -237,7 +271,7 @@ TEST_F(EditingLoopTest, PressesBeyondAPictureThatDoesNotFillTheGridAreIgnored) {
             ASSERT_EQ(state.cells[i][j], expected) << i << "," << j;
             ASSERT_EQ(state.undo_cells[i][j], 0) << i << "," << j;
         }
-    EXPECT_EQ(pixel(398, 10), 0) << "nothing drawn right of the picture";
+    EXPECT_EQ(pixel(440, 40), 0) << "cell 9 would reach into the preview area";
 }
 
 } // namespace

@@ -66,9 +66,19 @@ TEST_F(PaletteEditingTest, MarksTheCellWhileAskingAndRestoresItAfter) {
     EXPECT_EQ(asking.pixel(412 + 75, 10), 5);
     EXPECT_EQ(asking.pixel(300, 400), 15) << "bottom grid line drawn again";
     EXPECT_EQ(pixel(406 + 75, 5), 5) << "bar cell redrawn";
-    EXPECT_EQ(pixel(10, 420), 2) << "swatch keeps the previous colour";
+    for (int y = 401; y <= 421; ++y)
+        for (int x = 0; x <= 21; ++x)
+            ASSERT_TRUE(pixel(x, y) != 5 && pixel(x, y) != 13) << "swatch not redrawn";
     EXPECT_EQ(state.palette[13], default_palette[13]) << "entry 13 is its own";
     EXPECT_EQ(platform.screen.palette(13), (Rgb6{50, 0, 50}));
+}
+
+TEST_F(PaletteEditingTest, ARefusalOnTheFirstRowBringsBackTheBottomGridLine) {
+    host.type("64\r").snapshot().type("1\r2\r3\r");
+    edit_palette_entry(state, 402);
+    ASSERT_EQ(host.snapshots().size(), 1u);
+    EXPECT_EQ(host.snapshots()[0].pixel(300, 400), 15);
+    EXPECT_EQ(text_at(host.snapshots()[0].pixels.data(), 26, 1, 19), "How many blue  ?   ");
 }
 
 TEST_F(PaletteEditingTest, ARefusedAnswerIsAskedAgainOnItsRow) {

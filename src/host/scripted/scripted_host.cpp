@@ -60,7 +60,7 @@ void ScriptedHost::run_out() {
     throw ProgramEnd{0};
 }
 
-void ScriptedHost::take_immediate_steps(bool hold_behind_keys) {
+void ScriptedHost::take_immediate_steps(bool hold_behind_keys, bool take_snapshots) {
     while (!script_.empty()) {
         Step& front = script_.front();
         if (auto* key = std::get_if<Key>(&front)) {
@@ -73,6 +73,7 @@ void ScriptedHost::take_immediate_steps(bool hold_behind_keys) {
             request_close();
             continue;
         } else if (std::holds_alternative<Snapshot>(front)) {
+            if (!take_snapshots) return;
             if (screen_) snapshots_.push_back(copy_screen());
         } else {
             return;
@@ -120,7 +121,8 @@ void ScriptedHost::pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16
 }
 
 std::optional<Key> ScriptedHost::take_key() {
-    take_immediate_steps();
+    // A poll is no moment to look at the screen: the pass that polls has not drawn yet.
+    take_immediate_steps(true, false);
     if (keys_.empty()) return std::nullopt;
     Key key = keys_.front();
     keys_.pop_front();
