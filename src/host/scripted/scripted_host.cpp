@@ -129,8 +129,12 @@ bool ScriptedHost::key_waiting() {
 }
 
 void ScriptedHost::wait_for_input(double until) {
+    // Like a window's event wait, only input arriving now wakes it, not keys already buffered.
+    const std::size_t buffered = keys_.size();
+    const int closes = close_requests_;
+    auto woken = [&] { return keys_.size() > buffered || close_requests_ > closes; };
     take_immediate_steps();
-    if (!keys_.empty()) return;
+    if (woken()) return;
     while (!script_.empty()) {
         Step& front = script_.front();
         if (auto* idle = std::get_if<Idle>(&front)) {
@@ -142,7 +146,7 @@ void ScriptedHost::wait_for_input(double until) {
             clock_ += idle->seconds;
             script_.pop_front();
             take_immediate_steps();
-            if (!keys_.empty() || close_requests_ > 0) return;
+            if (woken()) return;
             continue;
         }
         if (until != forever) break;
@@ -150,7 +154,7 @@ void ScriptedHost::wait_for_input(double until) {
         pointer_ = std::get<Reading>(front);
         script_.pop_front();
         take_immediate_steps();
-        if (!keys_.empty() || close_requests_ > 0) return;
+        if (woken()) return;
     }
     if (until == forever) run_out();
     if (clock_ < until) clock_ = until;
