@@ -644,7 +644,7 @@ TEST_F(ConsoleTest, ErrorReport) {
         ScriptedHost h;
         h.attach_screen(&s);
         // Keys typed before the report and during its pause are dropped.
-        h.type("ab").idle(0.2).type("c").idle(1).type("x").type("y");
+        h.type("ab").idle(0.25).type("c").idle(0.25).type("d").idle(1).type("xy");
         Console con(h, s);
         con.set_cursor(5, 7);
         EXPECT_EQ(ending_status([&] { con.fatal_error(PlatformError(c.number)); }), 255);
@@ -653,7 +653,7 @@ TEST_F(ConsoleTest, ErrorReport) {
         EXPECT_EQ(shown_row(s, 8), "Hit any key to return to system");
         EXPECT_EQ(s.cursor_row, 9);
         EXPECT_FALSE(h.script_exhausted());
-        EXPECT_NEAR(h.now(), 1.2, 1e-9);
+        EXPECT_NEAR(h.now(), 1.5, 1e-9);
         EXPECT_EQ(con.poll_key(), "y") << "only the key after the pause is taken";
     }
 }
