@@ -50,7 +50,10 @@ bool is_word_character(char c) {
 }
 
 std::string number_form(std::int16_t value) {
-    return (value < 0 ? "" : " ") + std::to_string(value) + " ";
+    std::string form(1, value < 0 ? '-' : ' ');
+    form += std::to_string(value < 0 ? -static_cast<int>(value) : value);
+    form += ' ';
+    return form;
 }
 
 std::size_t skip_blanks(std::string_view text, std::size_t i) {
