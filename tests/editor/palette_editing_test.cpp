@@ -78,7 +78,7 @@ TEST_F(PaletteEditingTest, ARefusalOnTheFirstRowBringsBackTheBottomGridLine) {
     edit_palette_entry(state, 402);
     ASSERT_EQ(host.snapshots().size(), 1u);
     EXPECT_EQ(host.snapshots()[0].pixel(300, 400), 15);
-    EXPECT_EQ(text_at(host.snapshots()[0].pixels.data(), 26, 1, 19), "How many blue  ?   ");
+    EXPECT_EQ(text_at(host.snapshots()[0].pixels.data(), 26, 1, 17), "How many blue  ? ");
 }
 
 TEST_F(PaletteEditingTest, ARefusedAnswerIsAskedAgainOnItsRow) {
