@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "host/sdl/frame_conversion.h"
@@ -48,6 +49,26 @@ bool is_button_event(const SDL_Event& e) {
     return e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP;
 }
 
+// Starts the video driver the user named, or else the first real display found. Drivers that
+// show nothing are never picked unasked, and display servers are tried only where their
+// address is set, so a machine without a display fails at once and quietly.
+bool start_video() {
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    if (named && *named) return SDL_Init(SDL_INIT_VIDEO) == 0;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string_view driver = SDL_GetVideoDriver(i);
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") continue;
+        if (driver == "x11" && !(x11 && *x11)) continue;
+        if (driver == "wayland" && !(wayland && *wayland)) continue;
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, SDL_GetVideoDriver(i), SDL_HINT_OVERRIDE);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    }
+    SDL_SetError("no display found");
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<SdlHost> SdlHost::open() {
@@ -59,7 +80,7 @@ std::unique_ptr<SdlHost> SdlHost::open() {
     SDL_SetHint(SDL_HINT_APP_NAME, "cellpaint");
     // The software path by default; SDL's own environment variable can still ask for a renderer.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (!start_video()) {
         std::fprintf(stderr, "cellpaint: cannot open a window: %s\n", SDL_GetError());
         return nullptr;
     }
