@@ -20,8 +20,12 @@ struct Point {
     float y = 0;
     bool relative = false;
 };
-constexpr Point at(float x, float y) { return {x, y, false}; }
-constexpr Point step(float dx, float dy) { return {dx, dy, true}; }
+constexpr Point at(float x, float y) {
+    return {x, y, false};
+}
+constexpr Point step(float dx, float dy) {
+    return {dx, dy, true};
+}
 
 struct PixelPosition {
     int x = 0;
@@ -39,10 +43,12 @@ struct ImageBuffer {
 };
 
 // Bytes a capture of w x h pixels needs in an image buffer.
-constexpr int image_bytes_needed(int w, int h) { return 4 + h * 4 * ((w + 7) / 8); }
+constexpr int image_bytes_needed(int w, int h) {
+    return 4 + h * 4 * ((w + 7) / 8);
+}
 
 class RasterScreen {
-public:
+  public:
     static constexpr int width = 640;
     static constexpr int height = 480;
     static constexpr int text_rows = 30;
@@ -86,7 +92,13 @@ public:
     int cursor_row = 1;
     int cursor_column = 1;
 
-private:
+  private:
+    // A point argument made absolute, rounded and range-checked; it becomes the pen position.
+    PixelPosition take_point(Point p);
+    // Sets the on-screen pixels of the line rule; true if any pixel changed.
+    bool plot_line(PixelPosition a, PixelPosition b, std::uint8_t colour);
+    bool plot(int x, int y, std::uint8_t colour);
+
     std::array<std::uint8_t, width * height> pixels_{};
     std::array<Rgb6, 16> palette_{};
     PixelPosition pen_{320, 240};
