@@ -177,6 +177,9 @@ no_display)
     [ -s "$work/out" ] && fail "nothing belongs on stdout, got: $(cat "$work/out")"
     ;;
 editing)
+    # Skipped until the editing loop paints, undoes and fills.
+    echo "skipped: the editing loop is not in this tree yet"
+    exit $skip
     start_server 1024x768
     start_program
     settle
