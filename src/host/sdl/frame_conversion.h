@@ -1,0 +1,24 @@
+#pragma once
+
+// The one place where colour indices become window pixels. Pure code: the window host hands in
+// the 16 colours already packed in its surface's pixel format.
+
+#include <array>
+#include <cstdint>
+
+#include "platform/raster_screen.h"
+
+namespace cellpaint {
+
+// A 6-bit palette component widened to 8 bits so that 63 reaches 255.
+constexpr std::uint8_t expand_6_to_8(std::uint8_t v) {
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+// Writes the whole 640 x 480 index frame, each pixel as a scale x scale square, into a 32-bit
+// destination whose rows are pitch_pixels apart. Indices above 15 use their low four bits, so no
+// byte of the frame can read outside the table.
+void convert_frame(const std::uint8_t* indices, const std::array<std::uint32_t, 16>& colours,
+                   int scale, std::uint32_t* destination, int pitch_pixels);
+
+} // namespace cellpaint

@@ -1,0 +1,34 @@
+#pragma once
+
+// The one place where window keys become PC keyboard codes: keys without a character map to
+// code 0 and a scan code, typed characters to their code page 437 code.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace cellpaint {
+
+enum class KeyAction { none, key, toggle_fullscreen };
+
+struct KeyMapping {
+    KeyAction action = KeyAction::none;
+    Key key{};
+    friend bool operator==(const KeyMapping&, const KeyMapping&) = default;
+};
+
+// A key press (window key code and modifier bits). Keys that type a character map to none:
+// their character comes through text input.
+KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers);
+
+// The code of a typed character: printable ASCII as itself, others by code page 437; none
+// for a character the code page lacks.
+std::optional<std::uint8_t> character_code(char32_t c);
+
+// UTF-8 text as code points; a malformed sequence gives U+FFFD, which no code page has.
+std::u32string decode_utf8(std::string_view text);
+
+} // namespace cellpaint

@@ -1,0 +1,179 @@
+// The window host's event rules, run on SDL's window-less video driver with injected events.
+#include "host/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/errors.h"
+#include "platform/raster_screen.h"
+
+namespace cellpaint {
+namespace {
+
+struct Reading {
+    int buttons, x, y;
+    friend bool operator==(const Reading&, const Reading&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Reading& r) {
+    return out << "{" << r.buttons << "," << r.x << "," << r.y << "}";
+}
+
+class SdlHostTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        host = SdlHost::open();
+        ASSERT_TRUE(host);
+        host->attach_screen(&screen);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override {
+        if (host) host->attach_screen(nullptr);
+    }
+
+    Reading read() {
+        std::int16_t ax = read_pointer, bx = 0, cx = 0, dx = 0;
+        host->pointer_driver(ax, bx, cx, dx);
+        return {bx, cx, dx};
+    }
+    static void button(Uint8 which, bool down, int x, int y) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = which;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+    static void motion(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    }
+    static void key(SDL_Keycode sym, Uint16 mod = 0) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        SDL_PushEvent(&e);
+    }
+    static void text(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+        SDL_PushEvent(&e);
+    }
+    static void quit() {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+
+    RasterScreen screen;
+    std::unique_ptr<SdlHost> host;
+};
+
+TEST_F(SdlHostTest, NoClickIsLostBetweenReadings) {
+    motion(100, 50);
+    button(SDL_BUTTON_LEFT, true, 100, 50);
+    button(SDL_BUTTON_LEFT, false, 100, 50);
+    button(SDL_BUTTON_RIGHT, true, 120, 60);
+    button(SDL_BUTTON_LEFT, true, 120, 60);
+    button(SDL_BUTTON_LEFT, false, 130, 60);
+    button(SDL_BUTTON_RIGHT, false, 130, 60);
+    const std::vector<Reading> want = {{1, 100, 50}, {0, 100, 50}, {2, 120, 60},
+                                       {3, 120, 60}, {2, 130, 60}, {0, 130, 60}};
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(read(), want[i]) << "reading " << i;
+}
+
+TEST_F(SdlHostTest, ButtonsWhileWaitingForTypingAreNotReplayed) {
+    button(SDL_BUTTON_LEFT, true, 10, 10);
+    button(SDL_BUTTON_LEFT, false, 10, 10);
+    text("y");
+    host->wait_for_input(Host::forever);
+    EXPECT_EQ(read(), (Reading{0, 10, 10}));
+    EXPECT_EQ(host->take_key(), (Key{'y', 0}));
+}
+
+TEST_F(SdlHostTest, KeyPollsLeaveButtonEventsForTheReading) {
+    button(SDL_BUTTON_LEFT, true, 5, 6);
+    button(SDL_BUTTON_LEFT, false, 5, 6);
+    EXPECT_FALSE(host->take_key());
+    EXPECT_EQ(read(), (Reading{1, 5, 6}));
+    EXPECT_EQ(read(), (Reading{0, 5, 6}));
+}
+
+TEST_F(SdlHostTest, KeysKeepTheirOrderAndFullscreenKeysStayOut) {
+    key(SDLK_UP);
+    text("a\xC3\xA9");
+    key(SDLK_F11);
+    key(SDLK_RETURN, KMOD_LALT);
+    key(SDLK_END, KMOD_LCTRL);
+    text("\xE2\x82\xAC"); // not in the code page: refused
+    key(SDLK_RETURN);
+    const std::vector<Key> want = {{0, 72}, {'a', 0}, {130, 0}, {0, 117}, {13, 0}};
+    for (const Key& k : want) {
+        ASSERT_TRUE(host->key_waiting());
+        EXPECT_EQ(host->take_key(), k) << int(k.code) << "," << int(k.scan);
+    }
+    EXPECT_FALSE(host->take_key());
+    key(SDLK_DELETE);
+    EXPECT_TRUE(host->key_waiting());
+    host->discard_keys();
+    EXPECT_FALSE(host->key_waiting());
+}
+
+TEST_F(SdlHostTest, SecondCloseRequestEndsTheProgram) {
+    quit();
+    read();
+    EXPECT_TRUE(host->close_requested());
+    quit();
+    try {
+        read();
+        ADD_FAILURE() << "the second request did not end the program";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.status, 0);
+    }
+}
+
+TEST_F(SdlHostTest, IdleReadingsSleepAndHeldButtonsArePaced) {
+    read();
+    double t = host->now();
+    read(); // nothing new: the host sleeps in the event wait
+    EXPECT_GT(host->now() - t, 0.1);
+
+    button(SDL_BUTTON_LEFT, true, 1, 1);
+    read();
+    t = host->now();
+    for (int n = 0; n < 20; ++n)
+        EXPECT_EQ(read().buttons, 1);
+    const double spent = host->now() - t;
+    EXPECT_GT(spent, 0.015);
+    EXPECT_LT(spent, 0.5);
+}
+
+TEST_F(SdlHostTest, WaitEndsAtItsTimeOrAtAKey) {
+    double t = host->now();
+    host->wait_for_input(t + 0.05);
+    EXPECT_GE(host->now() - t, 0.05);
+    text("k");
+    t = host->now();
+    host->wait_for_input(t + 5);
+    EXPECT_LT(host->now() - t, 1.0);
+    EXPECT_TRUE(host->key_waiting());
+}
+
+TEST_F(SdlHostTest, ToneKeepsItsTime) {
+    const double t = host->now();
+    const double end = host->start_tone(500, 10 / 18.2);
+    EXPECT_NEAR(end - t, 10 / 18.2, 0.01);
+}
+
+} // namespace
+} // namespace cellpaint

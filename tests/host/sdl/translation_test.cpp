@@ -1,0 +1,182 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/sdl/frame_conversion.h"
+#include "host/sdl/key_mapping.h"
+#include "host/sdl/window_mapping.h"
+
+namespace cellpaint {
+namespace {
+
+TEST(WindowMapping, ScaleAndLetterbox) {
+    struct Row {
+        int width, height;
+        Viewport want;
+    };
+    const std::vector<Row> rows = {
+        {640, 480, {1, 0, 0}},      {1279, 959, {1, 319, 239}},  {1280, 960, {2, 0, 0}},
+        {1920, 1080, {2, 320, 60}}, {3840, 2160, {4, 640, 120}}, {1000, 500, {1, 180, 10}},
+        {300, 200, {1, 0, 0}}, // smaller than the image: no negative margin
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.width << "x" << r.height);
+        EXPECT_EQ(fit_viewport(r.width, r.height), r.want);
+    }
+}
+
+TEST(WindowMapping, WindowPixelsToScreen) {
+    const Viewport v{2, 10, 20};
+    struct Row {
+        int x, y;
+        ScreenPoint want;
+    };
+    const std::vector<Row> rows = {
+        {10, 20, {0, 0, true}},         {11, 21, {0, 0, true}},
+        {12, 22, {1, 1, true}},         {9, 20, {0, 0, false}},
+        {10, 19, {0, 0, false}},        {1289, 979, {639, 479, true}},
+        {1290, 979, {639, 479, false}}, {1289, 980, {639, 479, false}},
+        {-5, -7, {0, 0, false}},        {5000, 30, {639, 5, false}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "(" << r.x << "," << r.y << ")");
+        EXPECT_EQ(map_to_screen(v, r.x, r.y), r.want);
+    }
+}
+
+TEST(FrameConversion, WidensSixBitComponents) {
+    const std::vector<std::pair<int, int>> rows = {{0, 0}, {1, 4}, {32, 130}, {50, 203}, {63, 255}};
+    for (auto [six, eight] : rows)
+        EXPECT_EQ(expand_6_to_8(static_cast<std::uint8_t>(six)), eight) << six;
+}
+
+TEST(FrameConversion, ScalesEveryPixelIntoItsSquare) {
+    std::vector<std::uint8_t> frame(RasterScreen::width * RasterScreen::height);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(i * 7 % 16);
+    frame[5] = 0x1F; // a stray high bit must not read past the table
+    std::array<std::uint32_t, 16> colours{};
+    for (int k = 0; k < 16; ++k)
+        colours[k] = 0x100u + static_cast<std::uint32_t>(k);
+    for (int scale : {1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        const int pitch =
+            RasterScreen::width * scale + 5; // padding at each row end stays untouched
+        std::vector<std::uint32_t> out(
+            static_cast<std::size_t>(pitch) * RasterScreen::height * scale, 0xDEAD);
+        convert_frame(frame.data(), colours, scale, out.data(), pitch);
+        int wrong = 0;
+        for (int y = 0; y < RasterScreen::height * scale; ++y) {
+            for (int x = 0; x < pitch; ++x) {
+                const std::uint32_t got = out[static_cast<std::size_t>(y) * pitch + x];
+                const std::uint32_t want =
+                    x >= RasterScreen::width * scale
+                        ? 0xDEAD
+                        : colours[frame[(y / scale) * RasterScreen::width + x / scale] & 15];
+                if (got != want && ++wrong < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(KeyMapping, KeysToPcCodes) {
+    struct Row {
+        const char* name;
+        SDL_Keycode key;
+        Uint16 mod;
+        KeyMapping want;
+    };
+    auto ch = [](int c) {
+        return KeyMapping{KeyAction::key, Key{static_cast<std::uint8_t>(c), 0}};
+    };
+    auto ext = [](int s) {
+        return KeyMapping{KeyAction::key, Key{0, static_cast<std::uint8_t>(s)}};
+    };
+    const KeyMapping none{};
+    const KeyMapping toggle{KeyAction::toggle_fullscreen, {}};
+    const std::vector<Row> rows = {
+        {"Enter", SDLK_RETURN, 0, ch(13)},
+        {"keypad Enter", SDLK_KP_ENTER, 0, ch(13)},
+        {"Esc", SDLK_ESCAPE, 0, ch(27)},
+        {"Backspace", SDLK_BACKSPACE, 0, ch(8)},
+        {"Tab", SDLK_TAB, 0, ch(9)},
+        {"Ctrl+A", SDLK_a, KMOD_LCTRL, ch(1)},
+        {"Ctrl+C", SDLK_c, KMOD_RCTRL, ch(3)},
+        {"Ctrl+Z", SDLK_z, KMOD_LCTRL, ch(26)},
+        {"AltGr+Q types", SDLK_q, KMOD_LCTRL | KMOD_RALT, none},
+        {"plain letter types", SDLK_a, 0, none},
+        {"Up", SDLK_UP, 0, ext(72)},
+        {"Down", SDLK_DOWN, 0, ext(80)},
+        {"Left", SDLK_LEFT, 0, ext(75)},
+        {"Right", SDLK_RIGHT, 0, ext(77)},
+        {"Home", SDLK_HOME, 0, ext(71)},
+        {"End", SDLK_END, 0, ext(79)},
+        {"PgUp", SDLK_PAGEUP, 0, ext(73)},
+        {"PgDn", SDLK_PAGEDOWN, 0, ext(81)},
+        {"Ins", SDLK_INSERT, 0, ext(82)},
+        {"Del", SDLK_DELETE, 0, ext(83)},
+        {"F1", SDLK_F1, 0, ext(59)},
+        {"F10", SDLK_F10, 0, ext(68)},
+        {"F12", SDLK_F12, 0, ext(134)},
+        {"Ctrl+Left", SDLK_LEFT, KMOD_LCTRL, ext(115)},
+        {"Ctrl+Right", SDLK_RIGHT, KMOD_RCTRL, ext(116)},
+        {"Ctrl+End", SDLK_END, KMOD_LCTRL, ext(117)},
+        {"Ctrl+Home", SDLK_HOME, KMOD_LCTRL, ext(119)},
+        {"Ctrl+Break", SDLK_PAUSE, KMOD_LCTRL, ext(0)},
+        {"keypad Up", SDLK_KP_8, 0, ext(72)},
+        {"keypad End", SDLK_KP_1, 0, ext(79)},
+        {"keypad Ctrl+End", SDLK_KP_1, KMOD_LCTRL, ext(117)},
+        {"keypad Del", SDLK_KP_PERIOD, 0, ext(83)},
+        {"keypad digit with NumLock types", SDLK_KP_8, KMOD_NUM, none},
+        {"F11", SDLK_F11, 0, toggle},
+        {"Alt+Enter", SDLK_RETURN, KMOD_LALT, toggle},
+        {"Shift", SDLK_LSHIFT, KMOD_LSHIFT, none},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(map_key(r.key, r.mod), r.want) << r.name;
+}
+
+TEST(KeyMapping, TypedCharactersToCodePage) {
+    struct Row {
+        char32_t c;
+        std::optional<std::uint8_t> want;
+    };
+    const std::vector<Row> rows = {
+        {U' ', 32},
+        {U'a', 97},
+        {U'~', 126},
+        {U'\x7f', std::nullopt},
+        {U'\t', std::nullopt},
+        {U'\u00C7', 128},
+        {U'\u00E9', 130},
+        {U'\u00DF', 225},
+        {U'\u2588', 219},
+        {U'\u00A0', 255},
+        {U'\u20AC', std::nullopt},
+        {U'\uFFFD', std::nullopt},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(character_code(r.c), r.want) << "U+" << std::hex << int(r.c);
+}
+
+TEST(KeyMapping, DecodesUtf8) {
+    struct Row {
+        const char* text;
+        std::u32string want;
+    };
+    const std::vector<Row> rows = {
+        {"a\xC3\xA9\xE2\x82\xAC", U"a\u00E9\u20AC"},
+        {"\xF0\x9F\x98\x80", U"\U0001F600"},
+        {"\xC3", U"\uFFFD"},                     // cut short
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},           // overlong
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}, // surrogate
+        {"\xC3(", U"\uFFFD("},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(decode_utf8(r.text), r.want) << r.text;
+}
+
+} // namespace
+} // namespace cellpaint

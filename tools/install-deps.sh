@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the build and test tools this project needs, where missing, with apt-get.
+# Runs as root, or through sudo; otherwise prints the command to run and fails.
+set -euo pipefail
+
+packages=(make g++ cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
+          xvfb xdotool imagemagick)
+
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+        missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+command=(env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}")
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+elif command -v sudo >/dev/null && { [ -t 0 ] || sudo -n true 2>/dev/null; }; then
+    as_root=(sudo)
+else
+    echo "Missing packages: ${missing[*]}. Install them as root with:" >&2
+    echo "  sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+# A fresh system has no package lists yet: fetch them when a package cannot be found.
+if ! "${as_root[@]}" "${command[@]}" </dev/null; then
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update </dev/null
+    "${as_root[@]}" "${command[@]}" </dev/null
+fi
