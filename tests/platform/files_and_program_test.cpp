@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/platform_error.h"
+
 #include <bit>
 #include <cmath>
 #include <csignal>
@@ -24,14 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-int platform_error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const PlatformError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing::platform_error_of;
 
 class FileChannelTest : public ::testing::Test {
   protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/platform_error.h"
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -36,14 +38,7 @@ Pixels shifted(const Pixels& offsets, int cx, int cy) {
     return result;
 }
 
-int platform_error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const PlatformError& e) {
-        return e.number();
-    }
-    return 0;
-}
+using testing::platform_error_of;
 
 // The line rule walked step by step with its error term, as a second opinion on the screen's
 // own walk; off-screen pixels are dropped.
