@@ -71,4 +71,3 @@ BENCHMARK(BM_flood_fill_whole_picture);
 } // namespace
 } // namespace cellpaint
 
-BENCHMARK_MAIN();
