@@ -1,9 +1,77 @@
 #include "editor/circle_tool.h"
 
+#include <vector>
+
 #include "editor/picture.h"
 
 namespace cellpaint {
 
-void circle_tool(ProgramState&) {}
+namespace {
+
+constexpr double pause_before_centre = 0.3;
+
+void pause(Host& host, double seconds) {
+    const double end = host.now() + seconds;
+    while (host.now() < end) host.wait_for_input(end);
+}
+
+std::int16_t ask_radius(ProgramState& state) {
+    for (;;) {
+        state.console.set_cursor(28, 1);
+        const std::int16_t radius = state.console.ask_integer("Radius ");
+        if (radius >= 0) return radius;
+        clear_prompt_row(state, 28);
+    }
+}
+
+// Cells whose preview pixel the circle covered take the current colour, with the whole
+// picture kept for undo first, as a fill does. The preview shows exactly the cells before the
+// circle is drawn, so a covered pixel is one that now differs from its cell.
+void take_circle_into_picture(ProgramState& state) {
+    const std::int16_t colour = state.current_colour;
+    std::vector<PixelPosition> changed;
+    for (int i = 0; i < state.grid_size; ++i)
+        for (int j = 0; j < state.grid_size; ++j) {
+            const PixelPosition p = preview_pixel(state, i, j);
+            if (state.cells[i][j] != colour && state.screen.get_pixel(p.x, p.y) == colour)
+                changed.push_back({i, j});
+        }
+    if (changed.empty()) return;
+    keep_picture_for_undo(state);
+    for (const PixelPosition cell : changed) {
+        state.cells[cell.x][cell.y] = colour;
+        draw_cell(state, cell.x, cell.y, colour);
+    }
+}
+
+} // namespace
+
+void circle_tool(ProgramState& state) {
+    pause(state.host, pause_before_centre);
+
+    std::int16_t buttons = 0, x = 0, y = 0;
+    while (buttons != 1) {
+        if (state.host.close_requested()) return;
+        std::int16_t function = read_pointer;
+        state.mouse.mouse_call(function, buttons, x, y);
+    }
+
+    state.console.play_tone(500, 10);
+    const std::int16_t radius = ask_radius(state);
+    const int pitch = cell_pitch(state);
+    const int c = x / pitch;
+    const int r = y / pitch;
+
+    draw_preview(state);
+    const PixelPosition centre = preview_pixel(state, c, r);
+    state.screen.draw_circle(at(centre.x, centre.y), radius, state.current_colour);
+    take_circle_into_picture(state);
+
+    state.console.set_cursor(29, 1);
+    state.console.print_int_zone(static_cast<std::int16_t>(c));
+    state.console.print_int_zone(static_cast<std::int16_t>(r));
+    state.console.print_int_zone(radius);
+    state.console.print_int(state.current_colour);
+}
 
 } // namespace cellpaint

@@ -1,9 +1,44 @@
 #include "editor/palette_editing.h"
 
 #include "editor/picture.h"
+#include "platform/numbers.h"
 
 namespace cellpaint {
 
-void edit_palette_entry(ProgramState&, int) {}
+namespace {
+
+// Asks on a fixed row until the answer is a 6-bit component; a refused answer clears the row
+// (and, on the first row, draws the bottom grid line it covers again) and asks afresh.
+std::int16_t ask_component(ProgramState& state, int row, const char* prompt) {
+    for (;;) {
+        state.console.set_cursor(row, 1);
+        const std::int16_t value = state.console.ask_integer(prompt);
+        if (value >= 0 && value <= 63) return value;
+        clear_prompt_row(state, row);
+        if (row == 26) state.screen.draw_line(at(400, 400), at(0, 400), -1);
+    }
+}
+
+} // namespace
+
+void edit_palette_entry(ProgramState& state, int pointer_x) {
+    const int s = state.swatch_size;
+    const int k = (pointer_x - 401) / s;
+    state.current_colour = static_cast<std::int16_t>(k);
+    clear_prompt_row(state, 26);
+    clear_prompt_row(state, 27);
+    clear_prompt_row(state, 28);
+    const float corner_x = 401.0f + s * k + s / 3.0f;
+    const float corner_y = s / 3.0f;
+    state.screen.fill_box(at(corner_x, corner_y), at(corner_x + s / 3.0f, corner_y + s / 3.0f),
+                          (k + 8) % 16);
+    state.screen.draw_line(at(400, 400), at(0, 400), -1);
+    const std::int32_t blue = ask_component(state, 26, "How many blue  ");
+    const std::int32_t green = ask_component(state, 27, "How many green ");
+    const std::int32_t red = ask_component(state, 28, "How many red   ");
+    state.palette[k] = static_cast<float>(65536 * blue + 256 * green + red);
+    state.screen.set_palette_entry(k, static_cast<std::int32_t>(round_half_even(state.palette[k])));
+    draw_colour_bar_cell(state, k);
+}
 
 } // namespace cellpaint

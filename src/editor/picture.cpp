@@ -61,4 +61,9 @@ void clear_prompt_row(ProgramState& state, int row) {
     state.console.set_cursor(row, 1);
 }
 
+void keep_picture_for_undo(ProgramState& state) {
+    for (int i = 0; i < state.grid_size; ++i)
+        for (int j = 0; j < state.grid_size; ++j) state.undo_cells[i][j] = state.cells[i][j];
+}
+
 } // namespace cellpaint

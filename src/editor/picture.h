@@ -60,6 +60,8 @@ void draw_preview_frame(ProgramState& state, int colour);
 void draw_colour_bar_cell(ProgramState& state, int k);
 void draw_colour_bar(ProgramState& state);
 void clear_prompt_row(ProgramState& state, int row);
+// Every cell of the picture becomes its own undo value, so one undo brings the whole picture back.
+void keep_picture_for_undo(ProgramState& state);
 
 // Where the preview shows cell (column, row).
 inline PixelPosition preview_pixel(const ProgramState& state, int column, int row) {

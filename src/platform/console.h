@@ -12,9 +12,10 @@ namespace cellpaint {
 class Host;
 class PlatformError;
 class RasterScreen;
+struct Key;
 
 class Console {
-public:
+  public:
     Console(Host& host, RasterScreen& screen) : host_(host), screen_(screen) {}
 
     void set_cursor(int row, int column);
@@ -40,7 +41,23 @@ public:
     // The error report for an error nobody handles; ends the program with status 255.
     [[noreturn]] void fatal_error(const PlatformError& error);
 
-private:
+  private:
+    // These draw without telling the screen; each public operation notes its change once.
+    void put_char(std::uint8_t code);
+    void put_text(std::string_view text);
+    void new_line();
+    // A line end first when an item of `length` would not fit the rest of the row.
+    void fit(std::size_t length);
+
+    // The prompt, the edited line and the line end behind it; the line as typed.
+    std::string ask(std::string_view prompt, bool question_mark);
+    std::string edit_line();
+    void redo_from_start();
+    Key wait_for_key();
+
+    // The end shared by the error report and a break: wait for a key, then leave.
+    [[noreturn]] void close_report(int status);
+
     Host& host_;
     RasterScreen& screen_;
     double tone_end_ = 0;

@@ -1,1 +1,142 @@
+#include "editor/circle_tool.h"
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "editor/editing_loop.h"
+#include "editor/editor_fixture.h"
+#include "support/screen_text.h"
+
+namespace cellpaint::testing {
+namespace {
+
+class CircleToolTest : public EditorFixture {
+protected:
+    void SetUp() override { state.current_colour = 4; }
+    std::set<std::pair<int, int>> cells_of(int colour) const {
+        std::set<std::pair<int, int>> found;
+        for (int i = 0; i < max_grid_size; ++i)
+            for (int j = 0; j < max_grid_size; ++j)
+                if (state.cells[i][j] == colour) found.insert({i, j});
+        return found;
+    }
+};
+
+// Offsets of a radius-3 circle by the midpoint rule.
+const std::set<std::pair<int, int>> radius_3 = {
+    {0, 3},  {0, -3}, {3, 0},  {-3, 0}, {1, 3},  {-1, 3},  {1, -3}, {-1, -3},
+    {3, 1},  {-3, 1}, {3, -1}, {-3, -1}, {2, 2}, {-2, 2}, {2, -2}, {-2, -2}};
+
+TEST_F(CircleToolTest, DrawsAroundTheCentreCellTakesItIntoThePictureAndReports) {
+    state.cells[0][0] = 9;
+    host.reading(0, 0, 0).reading(1, 105, 145).type("3\r");
+    const int status = run([&] { circle_tool(state); });
+    EXPECT_EQ(status, -1);
+    EXPECT_GE(host.now(), 0.3) << "pause before the centre press";
+    ASSERT_EQ(host.tones().size(), 1u);
+    EXPECT_EQ(host.tones()[0].hertz, 500);
+    EXPECT_NEAR(host.tones()[0].seconds, 10 / 18.2, 1e-6);
+
+    std::set<std::pair<int, int>> expected;
+    for (auto [dx, dy] : radius_3) {
+        expected.insert({5 + dx, 7 + dy});
+        EXPECT_EQ(pixel(415 + dx, 29 + dy), 4);
+    }
+    EXPECT_EQ(cells_of(4), expected);
+    EXPECT_EQ(pixel(5 * 20 + 10, 4 * 20 + 10), 4) << "cell (5,4) drawn in the grid";
+    EXPECT_EQ(state.undo_cells[0][0], 9) << "whole picture kept for undo";
+    EXPECT_EQ(state.undo_cells[5][4], 0);
+
+    const std::uint8_t* screen = platform.screen.pixels();
+    EXPECT_EQ(text_at(screen, 28, 1, 9), "Radius ? ");
+    EXPECT_EQ(text_at(screen, 29, 1, 3), " 5 ");
+    EXPECT_EQ(text_at(screen, 29, 15, 3), " 7 ");
+    EXPECT_EQ(text_at(screen, 29, 29, 3), " 3 ");
+    EXPECT_EQ(text_at(screen, 29, 43, 3), " 4 ");
+}
+
+TEST_F(CircleToolTest, UndoBringsBackThePictureFromBeforeTheCircle) {
+    state.cells[5][4] = 2;
+    host.reading(1, 630, 470).reading(1, 105, 145).type("3\r").reading(1, 10, 450);
+    run([&] { editing_loop(state); });
+    EXPECT_EQ(cells_of(4).size(), 0u);
+    EXPECT_EQ(state.cells[5][4], 2);
+}
+
+TEST_F(CircleToolTest, CentreOutsideThePictureChangesNoCell) {
+    state.undo_cells[1][1] = 7;
+    host.reading(1, 600, 300).type("2\r");
+    run([&] { circle_tool(state); });
+    EXPECT_EQ(pixel(442, 37), 4) << "circle around (440,37)";
+    EXPECT_EQ(pixel(440, 35), 4);
+    EXPECT_TRUE(cells_of(4).empty());
+    EXPECT_EQ(state.undo_cells[1][1], 7) << "undo store left alone";
+}
+
+TEST_F(CircleToolTest, RadiusZeroAndANegativeRadiusAskedAgain) {
+    struct Case {
+        const char* name;
+        const char* answers;
+        const char* row_28;
+    };
+    const std::vector<Case> cases = {{"empty answer is radius 0", "\r", "Radius ?  "},
+                                     {"negative radius asked again", "-1\r0\r", "Radius ? 0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHost host;
+        Platform platform(host, "");
+        ProgramState s(platform);
+        s.current_colour = 4;
+        host.reading(1, 105, 145).type(c.answers);
+        circle_tool(s);
+        EXPECT_EQ(s.cells[5][7], 4);
+        EXPECT_EQ(s.cells[5][6], 0);
+        EXPECT_EQ(text_at(platform.screen.pixels(), 28, 1, 10), c.row_28);
+        EXPECT_EQ(platform.screen.cursor_row, 29) << "no scrolling";
+    }
+}
+
+TEST_F(CircleToolTest, AButtonStillHeldEndsTheWaitAtOnce) {
+    host.reading(1, 630, 470).type("1\r");
+    circle_tool(state);
+    EXPECT_EQ(host.readings_taken(), 1);
+    EXPECT_EQ(pixel(441, 46), 4) << "circle around the tool position's cell (31,23)";
+    EXPECT_TRUE(cells_of(4).empty());
+}
+
+TEST_F(CircleToolTest, TakesTheCircleEvenWhereThePreviewWasNotDrawnYet) {
+    struct Case {
+        const char* name;
+        int cell_before;
+        int colour;
+        bool changes;
+    };
+    const std::vector<Case> cases = {{"circle in colour 0 over a loaded cell", 3, 0, true},
+                                     {"cell already in the colour", 4, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHost host;
+        Platform platform(host, "");
+        ProgramState s(platform);
+        s.cells[5][7] = static_cast<std::int16_t>(c.cell_before);
+        s.undo_cells[0][0] = 9;
+        s.current_colour = static_cast<std::int16_t>(c.colour);
+        host.reading(1, 105, 145).type("\r");
+        circle_tool(s);
+        EXPECT_EQ(s.cells[5][7], c.colour);
+        EXPECT_EQ(s.undo_cells[0][0], c.changes ? 0 : 9) << "undo store taken only on a change";
+    }
+}
+
+TEST_F(CircleToolTest, AWindowCloseEndsTheWaitForTheCentre) {
+    host.reading(0, 0, 0).close().reading(0, 0, 0).reading(1, 105, 145).type("3\r");
+    EXPECT_EQ(run([&] { circle_tool(state); }), -1);
+    EXPECT_TRUE(host.tones().empty());
+    EXPECT_TRUE(cells_of(4).empty());
+    EXPECT_TRUE(host.close_requested());
+}
+
+} // namespace
+} // namespace cellpaint::testing

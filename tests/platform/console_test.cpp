@@ -1,1 +1,693 @@
+#include "platform/console.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "host/scripted/scripted_host.h"
+#include "platform/errors.h"
+#include "platform/font_8x16.h"
+#include "platform/raster_screen.h"
+
+namespace cellpaint {
+namespace {
+
+using Keys = std::vector<Key>;
+
+Keys text(std::string_view characters) {
+    Keys keys;
+    for (char c : characters)
+        keys.push_back(Key{static_cast<std::uint8_t>(c), 0});
+    return keys;
+}
+Keys ext(std::uint8_t scan, int times = 1) {
+    return Keys(times, Key{0, scan});
+}
+Keys ctrl(char letter) {
+    return {Key{static_cast<std::uint8_t>(letter & 0x1F), 0}};
+}
+Keys operator+(Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+constexpr std::uint8_t left = 75, right = 77, home = 71, end_key = 79, ins = 82, del = 83, up = 72,
+                       ctrl_left = 115, ctrl_right = 116, ctrl_end = 117, ctrl_home = 119, f1 = 59,
+                       f12 = 134;
+constexpr int beep_hertz = 880;
+
+// The text a row of pixels shows, read back through the font; cells that hold no glyph in
+// colours 0 and 15 read as '\1'. Trailing blanks are dropped.
+std::string shown_row(const std::uint8_t* pixels, int row) {
+    static const std::map<Glyph, char> by_shape = [] {
+        std::map<Glyph, char> shapes;
+        for (int code = 32; code <= 126; ++code)
+            shapes.emplace(glyph_for(static_cast<std::uint8_t>(code)), static_cast<char>(code));
+        return shapes;
+    }();
+    std::string line;
+    for (int column = 1; column <= 80; ++column) {
+        Glyph shape{};
+        bool glyph_colours = true;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int pixel = pixels[((row - 1) * 16 + y) * 640 + (column - 1) * 8 + x];
+                if (pixel == 15) shape[y] |= 0x80 >> x;
+                glyph_colours = glyph_colours && (pixel == 0 || pixel == 15);
+            }
+        auto found = by_shape.find(shape);
+        line += glyph_colours && found != by_shape.end() ? found->second : '\1';
+    }
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+std::string shown_row(const RasterScreen& screen, int row) {
+    return shown_row(screen.pixels(), row);
+}
+std::string shown_row(const Frame& frame, int row) {
+    return shown_row(frame.pixels.data(), row);
+}
+
+// Keeps every edit cursor the console shows, so a test can see where it stood while typing.
+class RecordingHost : public ScriptedHost {
+  public:
+    struct Shown {
+        int row, column;
+        bool insert;
+    };
+    void show_edit_cursor(int row, int column, bool insert) override {
+        ScriptedHost::show_edit_cursor(row, column, insert);
+        shown.push_back({row, column, insert});
+    }
+    std::vector<Shown> shown;
+};
+
+struct ConsoleTest : ::testing::Test {
+    RasterScreen screen;
+    RecordingHost host;
+    Console console{host, screen};
+
+    ConsoleTest() { host.attach_screen(&screen); }
+
+    void script(const Keys& keys) {
+        for (Key key : keys)
+            host.key(key);
+    }
+
+    std::string row_text(int row) const { return shown_row(screen, row); }
+
+    int beeps() const {
+        int count = 0;
+        for (const ToneRecord& tone : host.tones())
+            count += tone.hertz == beep_hertz;
+        return count;
+    }
+
+    // Runs `body`, which must leave the program; returns the exit status.
+    static int ending_status(const std::function<void()>& body) {
+        try {
+            body();
+        } catch (const ProgramEnd& end) {
+            return end.status;
+        }
+        ADD_FAILURE() << "the program did not end";
+        return -1;
+    }
+
+    // Each text row filled with its own colour, to see where scrolling takes it.
+    void paint_rows() {
+        for (int row = 1; row <= 30; ++row)
+            std::memset(screen.pixels() + (row - 1) * 16 * 640, row % 14 + 1, 16 * 640);
+    }
+    int row_colour(int row) const { return screen.get_pixel(3, (row - 1) * 16 + 5); }
+};
+
+// --- Output ---
+
+TEST_F(ConsoleTest, CharacterFillsItsCellWithGlyphAndBackground) {
+    std::memset(screen.pixels(), 7, 640 * 480);
+    console.set_cursor(2, 3);
+    const auto before = screen.changes();
+    console.print_text("A");
+    EXPECT_EQ(screen.changes(), before + 1);
+    const Glyph& glyph = glyph_for('A');
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(screen.get_pixel(16 + x, 16 + y), (glyph[y] & (0x80 >> x)) ? 15 : 0)
+                << x << "," << y;
+    EXPECT_EQ(screen.get_pixel(15, 16), 7);
+    EXPECT_EQ(screen.get_pixel(24, 16), 7);
+    EXPECT_EQ(screen.get_pixel(16, 15), 7);
+    EXPECT_EQ(screen.get_pixel(16, 32), 7);
+    EXPECT_EQ(screen.cursor_column, 4);
+}
+
+TEST_F(ConsoleTest, GlyphsOutsidePrintableAsciiAreVisiblePlaceholders) {
+    const Glyph& box = glyph_for(0);
+    EXPECT_NE(box, Glyph{});
+    for (int code : {1, 31, 127, 128, 255})
+        EXPECT_EQ(glyph_for(code), box) << code;
+    EXPECT_EQ(glyph_for(' '), Glyph{});
+    EXPECT_NE(glyph_for('A'), glyph_for('B'));
+}
+
+TEST_F(ConsoleTest, NumberForms) {
+    struct Case {
+        std::int16_t value;
+        std::string shown;
+    };
+    const std::vector<Case> cases{
+        {7, " 7"}, {-12, "-12"}, {0, " 0"}, {32767, " 32767"}, {-32768, "-32768"}};
+    for (const Case& c : cases) {
+        console.set_cursor(5, 1);
+        console.print_spaces(79);
+        console.set_cursor(5, 1);
+        console.print_int(c.value);
+        EXPECT_EQ(row_text(5), c.shown) << c.value;
+        // Every form ends with a blank.
+        EXPECT_EQ(screen.cursor_column, static_cast<int>(c.shown.size()) + 2) << c.value;
+    }
+}
+
+TEST_F(ConsoleTest, PrintZones) {
+    for (std::int16_t value : {1, 2, 3, 4})
+        console.print_int_zone(value);
+    EXPECT_EQ(row_text(1), " 1" + std::string(12, ' ') + " 2" + std::string(12, ' ') + " 3" +
+                               std::string(12, ' ') + " 4");
+    EXPECT_EQ(screen.cursor_column, 57);
+    // From column 57 the next zone would be 71: a line end instead.
+    console.print_int_zone(5);
+    EXPECT_EQ(screen.cursor_row, 2);
+    EXPECT_EQ(screen.cursor_column, 1);
+    // A number ending on a zone start moves on to the following one.
+    console.set_cursor(3, 12);
+    console.print_int_zone(1);
+    EXPECT_EQ(screen.cursor_column, 29);
+}
+
+TEST_F(ConsoleTest, ItemFittingAndRowEnd) {
+    struct Case {
+        const char* name;
+        int column;
+        std::string item;
+        int row_after, column_after;
+    };
+    const std::vector<Case> cases{
+        {"fits exactly", 77, "abcd", 10, 81},
+        {"one too long", 78, "abcd", 11, 5},
+        {"column 1 never breaks first", 1, std::string(85, 'x'), 11, 6},
+        {"empty item", 80, "", 10, 80},
+    };
+    for (const Case& c : cases) {
+        console.set_cursor(10, c.column);
+        console.print_text(c.item);
+        EXPECT_EQ(screen.cursor_row, c.row_after) << c.name;
+        EXPECT_EQ(screen.cursor_column, c.column_after) << c.name;
+    }
+    // Past column 80 the next character makes the line end before it is drawn.
+    EXPECT_EQ(row_text(10), std::string(80, 'x'));
+    EXPECT_EQ(row_text(11), "xxxxx");
+}
+
+TEST_F(ConsoleTest, PrintLineEndsTheLine) {
+    console.set_cursor(4, 3);
+    console.print_line("ab");
+    EXPECT_EQ(row_text(4), "  ab");
+    EXPECT_EQ(screen.cursor_row, 5);
+    EXPECT_EQ(screen.cursor_column, 1);
+}
+
+TEST_F(ConsoleTest, LineEndScrollsRowsOneTo29OnRows29And30) {
+    for (int from : {29, 30}) {
+        paint_rows();
+        console.set_cursor(from, 40);
+        const auto before = screen.changes();
+        console.line_end();
+        EXPECT_EQ(screen.changes(), before + 1);
+        for (int row = 1; row <= 28; ++row)
+            ASSERT_EQ(row_colour(row), (row + 1) % 14 + 1) << "from " << from << " row " << row;
+        for (int y = 448; y < 464; ++y)
+            for (int x = 0; x < 640; ++x)
+                ASSERT_EQ(screen.get_pixel(x, y), 0) << x << "," << y;
+        EXPECT_EQ(row_colour(30), 30 % 14 + 1) << from;
+        EXPECT_EQ(screen.get_pixel(639, 479), 30 % 14 + 1) << from;
+        EXPECT_EQ(screen.cursor_row, 29);
+        EXPECT_EQ(screen.cursor_column, 1);
+    }
+    paint_rows();
+    console.set_cursor(28, 5);
+    console.line_end();
+    EXPECT_EQ(row_colour(1), 2);
+    EXPECT_EQ(screen.cursor_row, 29);
+}
+
+TEST_F(ConsoleTest, FiftyBlanksClearThePromptRow) {
+    std::memset(screen.pixels(), 9, 640 * 480);
+    console.set_cursor(26, 1);
+    console.print_spaces(50);
+    for (int y = 400; y < 416; ++y)
+        for (int x = 0; x < 400; ++x)
+            ASSERT_EQ(screen.get_pixel(x, y), 0) << x << "," << y;
+    EXPECT_EQ(screen.get_pixel(400, 400), 9);
+    EXPECT_EQ(screen.get_pixel(0, 399), 9);
+    EXPECT_EQ(screen.get_pixel(0, 416), 9);
+    EXPECT_EQ(screen.cursor_column, 51);
+}
+
+TEST_F(ConsoleTest, BlanksRule) {
+    struct Case {
+        int column, n;
+        int row_after, column_after;
+    };
+    const std::vector<Case> cases{
+        {10, -5, 10, 10},        {10, 0, 10, 10},
+        {10, 70, 10, 80},        {10, 75, 11, 5}, // 85 is column 5 of the next row
+        {1, 80, 10, 1},  // 81 reduces to 1, which is the cursor's own column
+        {70, 90, 11, 1}, // 160 reduces to 0: a line end and nothing more
+        {5, 2147483647, 10, 52},
+    };
+    for (const Case& c : cases) {
+        console.set_cursor(10, c.column);
+        console.print_spaces(c.n);
+        EXPECT_EQ(screen.cursor_row, c.row_after) << c.column << " + " << c.n;
+        EXPECT_EQ(screen.cursor_column, c.column_after) << c.column << " + " << c.n;
+    }
+}
+
+TEST_F(ConsoleTest, SetCursorRange) {
+    console.set_cursor(30, 80);
+    EXPECT_EQ(screen.cursor_row, 30);
+    EXPECT_EQ(screen.cursor_column, 80);
+    for (auto [row, column] : std::vector<std::pair<int, int>>{{0, 1}, {31, 1}, {1, 0}, {1, 81}}) {
+        try {
+            console.set_cursor(row, column);
+            ADD_FAILURE() << row << "," << column << " accepted";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(error.number(), illegal_function_call);
+        }
+    }
+    EXPECT_EQ(screen.cursor_row, 30);
+}
+
+// --- Line editor ---
+
+TEST_F(ConsoleTest, LineEditorKeys) {
+    const std::string full(255, 'a');
+    struct Case {
+        const char* name;
+        Keys keys;
+        std::string line;
+        int beeps = 0;
+    };
+    const std::vector<Case> cases{
+        {"typed", text("abc"), "abc"},
+        {"overwrite", text("abc") + ext(left, 2) + text("X"), "aXc"},
+        {"insert", text("abc") + ext(home) + ext(ins) + text("XY"), "XYabc"},
+        {"Ctrl+R toggles insert", text("abc") + ext(home) + ctrl('R') + text("X"), "Xabc"},
+        {"second toggle overwrites", text("abc") + ext(home) + ext(ins, 2) + text("X"), "Xbc"},
+        {"moving ends insert",
+         text("abc") + ext(home) + ext(ins) + text("X") + ext(right) + text("Y"), "XaYc"},
+        {"backspace", text("abc") + text("\b"), "ab"},
+        {"backspace inside", text("abc") + ext(left) + text("\b"), "ac"},
+        {"backspace at the start", text("abc") + ext(home) + text("\b"), "bc"},
+        {"backspace on an empty line", text("\b\bx"), "x"},
+        {"backspace keeps insert", text("abc") + ext(home) + ext(ins) + text("X\bY"), "Yabc"},
+        {"del", text("abc") + ext(home) + ext(del), "bc"},
+        {"del at the end", text("abc") + ext(del), "abc"},
+        {"del keeps insert", text("abc") + ext(home) + ext(ins) + ext(del) + text("X"), "Xbc"},
+        {"left at the start", text("abc") + ext(home) + ext(left) + text("X"), "Xbc"},
+        {"right appends a blank", text("ab") + ext(right) + text("c"), "ab c"},
+        {"right inside moves", text("abc") + ext(home) + ext(right) + text("X"), "aXc"},
+        {"Ctrl+\\ and Ctrl+]", text("abc") + ctrl('\\') + ctrl(']') + ctrl(']') + text("X"),
+         "abX "},
+        {"home and end", text("abc") + ext(home) + ext(end_key) + text("d"), "abcd"},
+        {"Ctrl+K and Ctrl+N", text("abc") + ctrl('K') + text("X") + ctrl('N') + text("d"), "Xbcd"},
+        {"word left", text("one two three") + ext(ctrl_left) + text("X"), "one two Xhree"},
+        {"word left twice", text("one two three") + ext(ctrl_left, 2) + text("X"), "one Xwo three"},
+        {"word left past the first", text("  one") + ext(ctrl_left, 3) + text("X"), "X one"},
+        {"word right", text("one two three") + ext(home) + ext(ctrl_right) + text("X"),
+         "one Xwo three"},
+        {"word right over punctuation", text("ab,,cd") + ext(home) + ext(ctrl_right) + text("X"),
+         "ab,,Xd"},
+        {"word right past the last", text("ab  ") + ext(home) + ext(ctrl_right) + text("X"),
+         "ab  X"},
+        {"Ctrl+B and Ctrl+F", text("one two") + ctrl('B') + ctrl('B') + ctrl('F') + text("X"),
+         "one Xwo"},
+        {"Ctrl+End cuts", text("abcdef") + ext(left, 3) + ext(ctrl_end), "abc"},
+        {"Ctrl+E cuts", text("abcdef") + ext(home) + ctrl('E') + text("x"), "x"},
+        {"Ctrl+End ends insert",
+         text("abc") + ext(home) + ext(ins) + ext(ctrl_end) + text("x") + ext(home) + text("y"),
+         "y"},
+        {"Esc empties", text("abc") + text("\x1b") + text("d"), "d"},
+        {"Ctrl+U empties", text("abc") + ctrl('U'), ""},
+        {"Esc ends insert",
+         text("abc") + ext(ins) + text("\x1b") + text("xy") + ext(home) + text("z"), "zy"},
+        {"tab from the start", text("\tx"), std::string(8, ' ') + "x"},
+        {"tab to the next stop", text("abc\tx"), "abc     x"},
+        {"tab on a stop", text("abcdefgh\tx"), "abcdefgh        x"},
+        {"tab overwrites", text("abcdefghij") + ext(home) + text("\t"), "        ij"},
+        {"tab inserts", text("ab") + ext(home) + ext(ins) + text("\t"), "        ab"},
+        {"ignored keys",
+         text("ab") + ext(f1) + ext(68) + ext(133) + ext(f12) + ctrl('J') + ctrl('T') + text("c"),
+         "abc"},
+        {"beeping keys",
+         text("ab") + ext(up) + ext(ctrl_home) + ext(73) + ctrl('G') + ctrl('L') +
+             text("\x1e\x1f") + text("c"),
+         "abc", 7},
+        {"Ctrl letters that are characters", ctrl('A') + ctrl('D') + ctrl('Z'), "\x01\x04\x1a"},
+        {"characters above 127", text("\x80\xff"), "\x80\xff"},
+        {"255 characters", text(full + "b"), full, 1},
+        {"full line still overwrites",
+         text(full) + ext(home) + text("b") + ext(right) + ext(ins) + text("c"),
+         "b" + full.substr(1), 1},
+        {"full line refuses a blank", text(full) + ext(right), full, 1},
+        {"tab stops at the limit", text(std::string(250, 'a') + "\t"),
+         std::string(250, 'a') + "     ", 1},
+    };
+    for (const Case& c : cases) {
+        RasterScreen s;
+        ScriptedHost h;
+        h.attach_screen(&s);
+        for (Key key : c.keys)
+            h.key(key);
+        h.type("\r");
+        Console con(h, s);
+        con.set_cursor(26, 1);
+        EXPECT_EQ(con.ask_line(""), c.line) << c.name;
+        int beeps = 0;
+        for (const ToneRecord& tone : h.tones())
+            beeps += tone.hertz == beep_hertz;
+        EXPECT_EQ(beeps, c.beeps) << c.name;
+    }
+}
+
+TEST_F(ConsoleTest, InsertIsOffAtEveryLineStart) {
+    script(text("ab") + ext(ins) + text("\r") + text("xy") + ext(home) + text("z\r"));
+    console.set_cursor(26, 1);
+    EXPECT_EQ(console.ask_line(""), "ab");
+    EXPECT_EQ(console.ask_line(""), "zy");
+}
+
+TEST_F(ConsoleTest, LineIsShownAsItIsEdited) {
+    console.set_cursor(26, 1);
+    console.print_text("old text that is longer");
+    console.set_cursor(26, 1);
+    script(text("abcdef") + ext(left, 2) + ext(ins) + text("XY") + ext(home) + ext(del));
+    host.idle(1).snapshot();
+    script(ext(ctrl_end) + text("q"));
+    host.idle(1).snapshot().type("\r");
+    EXPECT_EQ(console.ask_line("Name: "), "q");
+    ASSERT_EQ(host.snapshots().size(), 2u);
+    // Cells the line gave up are blanked; cells it never reached keep what they showed.
+    EXPECT_EQ(shown_row(host.snapshots()[0], 26), "Name: bcdXYef is longer");
+    EXPECT_EQ(shown_row(host.snapshots()[1], 26), "Name: q       is longer");
+}
+
+TEST_F(ConsoleTest, WrappedLineIsDrawnAcrossRowsAndCleared) {
+    console.set_cursor(27, 75);
+    script(text("abcdefghij"));
+    host.idle(1).snapshot();
+    script(text("\b\b\b\b\b\b"));
+    host.idle(1).snapshot().type("\r");
+    EXPECT_EQ(console.ask_line(""), "abcd");
+    ASSERT_EQ(host.snapshots().size(), 2u);
+    EXPECT_EQ(shown_row(host.snapshots()[0], 27), std::string(74, ' ') + "abcdef");
+    EXPECT_EQ(shown_row(host.snapshots()[0], 28), "ghij");
+    EXPECT_EQ(shown_row(host.snapshots()[1], 27), std::string(74, ' ') + "abcd");
+    EXPECT_EQ(shown_row(host.snapshots()[1], 28), "");
+}
+
+TEST_F(ConsoleTest, LineWrappingOffRow29ScrollsTheWindow) {
+    console.set_cursor(10, 1);
+    console.print_text("mark");
+    console.set_cursor(29, 79);
+    script(text("abcd\r"));
+    EXPECT_EQ(console.ask_line("> "), "abcd");
+    // One scroll to show the wrapped part, one for the line end behind it.
+    EXPECT_EQ(row_text(8), "mark");
+    EXPECT_EQ(row_text(27), std::string(78, ' ') + ">");
+    EXPECT_EQ(row_text(28), "abcd");
+    EXPECT_EQ(screen.cursor_row, 29);
+    EXPECT_EQ(screen.cursor_column, 1);
+}
+
+TEST_F(ConsoleTest, EditCursorFollowsTheEditPosition) {
+    console.set_cursor(26, 1);
+    script(text("xy") + ext(left) + ext(ins) + text("\r"));
+    console.ask_line("ab");
+    ASSERT_GE(host.shown.size(), 4u);
+    const auto& last_shown = host.shown[host.shown.size() - 2];
+    EXPECT_EQ(last_shown.row, 26);
+    EXPECT_EQ(last_shown.column, 4);
+    EXPECT_TRUE(last_shown.insert);
+    EXPECT_EQ(host.shown.front().column, 3);
+    EXPECT_EQ(host.shown.back().row, 0);
+    // A prompt filling its row puts the edit position at the start of the next one.
+    host.shown.clear();
+    console.set_cursor(20, 79);
+    script(text("\r"));
+    console.ask_line("ab");
+    EXPECT_EQ(host.shown.front().row, 21);
+    EXPECT_EQ(host.shown.front().column, 1);
+    EXPECT_EQ(screen.cursor_row, 21);
+}
+
+// --- Questions ---
+
+TEST_F(ConsoleTest, AskIntegerAnswersAndTheirRows) {
+    enum Kind { accepted, redo, overflow };
+    struct Case {
+        std::string typed;
+        Kind kind;
+        std::int16_t value = 0;
+    };
+    const std::vector<Case> cases{
+        {" 12 ", accepted, 12},
+        {"", accepted, 0},
+        {"12abc", redo},
+        {"1,2", redo},
+        {"40000", overflow},
+        {"&H1F", accepted, 31},
+        {"&O17", accepted, 15},
+        {"2.5", accepted, 2},
+        {"3.5", accepted, 4},
+        {"1E3", accepted, 1000},
+        {"-32768", accepted, -32768},
+        {"32768", overflow},
+        {"-2.5", accepted, -2},
+        {"32767.5", overflow},
+        {"-32768.5", accepted, -32768},
+        {"1D2", accepted, 100},
+        {"1.5e1", accepted, 15},
+        {"+7", accepted, 7},
+        {".5", accepted, 0},
+        {"12.", accepted, 12},
+        {"1E-1", accepted, 0},
+        {"&hff", accepted, 255},
+        {"&HFFFF", overflow},
+        {"1E99999", overflow},
+        {"1E-99999", accepted, 0},
+        {"-", accepted, 0},
+        {"abc", redo},
+        {"1 2", redo},
+        {"&", redo},
+        {"E5", redo},
+        {"99999999999", overflow},
+    };
+    for (const Case& c : cases) {
+        RasterScreen s;
+        ScriptedHost h;
+        h.attach_screen(&s);
+        h.type(c.typed + "\r");
+        if (c.kind != accepted) h.type("5\r");
+        Console con(h, s);
+        con.set_cursor(10, 1);
+        con.print_text("mark");
+        con.set_cursor(28, 1);
+        const std::int16_t value = con.ask_integer("");
+        EXPECT_EQ(value, c.kind == accepted ? c.value : 5) << c.typed;
+        std::vector<std::string> rows;
+        if (c.kind == accepted) rows = {"? " + c.typed};
+        if (c.kind == redo) rows = {"? " + c.typed, "", "Redo from start", "? 5"};
+        if (c.kind == overflow) rows = {"? " + c.typed, "", "Overflow", "Redo from start", "? 5"};
+        const int scrolls = static_cast<int>(rows.size()) - 1;
+        EXPECT_EQ(shown_row(s, 10 - scrolls), "mark") << c.typed;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const std::string expected = rows[k].substr(0, rows[k].find_last_not_of(' ') + 1);
+            EXPECT_EQ(shown_row(s, 28 - scrolls + static_cast<int>(k)), expected)
+                << c.typed << " row " << k;
+        }
+        EXPECT_EQ(shown_row(s, 29), "") << c.typed;
+        EXPECT_EQ(s.cursor_row, 29) << c.typed;
+        EXPECT_EQ(s.cursor_column, 1) << c.typed;
+    }
+}
+
+TEST_F(ConsoleTest, AskText) {
+    struct Case {
+        std::string typed;
+        std::string field;
+        bool asked_again = false;
+    };
+    const std::vector<Case> cases{
+        {"  two words  ", "two words"},
+        {"", ""},
+        {"a,b", "x", true},
+        {"\"a,b\"", "a,b"},
+        {"  \"a,b\"  ", "a,b"},
+        {"\" in \"", " in "},
+        {"\"open", "open"},
+        {"\"ab\"c", "x", true},
+        {"ab,", "x", true},
+        {"a\"b", "a\"b"},
+    };
+    for (const Case& c : cases) {
+        RasterScreen s;
+        ScriptedHost h;
+        h.attach_screen(&s);
+        h.type(c.typed + "\r");
+        if (c.asked_again) h.type("x\r");
+        Console con(h, s);
+        con.set_cursor(26, 1);
+        EXPECT_EQ(con.ask_text("Name"), c.field) << c.typed;
+        // The second answer, on row 29, scrolls the window once.
+        const int answer_row = c.asked_again ? 25 : 26;
+        const std::string shown = "Name? " + c.typed;
+        EXPECT_EQ(shown_row(s, answer_row), shown.substr(0, shown.find_last_not_of(' ') + 1))
+            << c.typed;
+        EXPECT_EQ(shown_row(s, 27), c.asked_again ? "Redo from start" : "") << c.typed;
+        EXPECT_EQ(shown_row(s, 28), c.asked_again ? "Name? x" : "") << c.typed;
+        EXPECT_EQ(s.cursor_row, c.asked_again ? 29 : 27) << c.typed;
+    }
+}
+
+TEST_F(ConsoleTest, AskLineKeepsEverythingAndPrintsNoQuestionMark) {
+    console.set_cursor(27, 1);
+    script(text("  a, \"b\"  \r"));
+    EXPECT_EQ(console.ask_line("File :"), "  a, \"b\"  ");
+    EXPECT_EQ(row_text(27), "File :  a, \"b\"");
+    EXPECT_EQ(screen.cursor_row, 28);
+}
+
+// --- Keys, pause, tone ---
+
+TEST_F(ConsoleTest, PollKey) {
+    script(text("a") + ext(ctrl_end) + text("\x1b"));
+    EXPECT_EQ(console.poll_key(), "a");
+    EXPECT_EQ(console.poll_key(), std::string({'\0', '\x75'}));
+    EXPECT_EQ(console.poll_key(), "\x1b");
+    EXPECT_EQ(console.poll_key(), "");
+}
+
+TEST_F(ConsoleTest, Pause) {
+    struct Case {
+        const char* name;
+        std::int32_t seconds;
+        double key_after; // < 0: no key
+        double returns_at;
+    };
+    const std::vector<Case> cases{
+        {"full second", 1, -1, 1.0},
+        {"cut short", 1, 0.3, 0.3},
+        {"key already waiting", 5, 0, 0},
+        {"zero waits for a key", 0, 500, 500},
+        {"too long waits for a key", 131072, 200000, 200000},
+        {"longest timed", 131071, 200000, 131071},
+        {"negative", -1, 3, 0},
+    };
+    for (const Case& c : cases) {
+        ScriptedHost h;
+        Console con(h, screen);
+        if (c.key_after >= 0) h.idle(c.key_after).type("k");
+        h.idle(1e6);
+        con.pause_seconds(c.seconds);
+        EXPECT_DOUBLE_EQ(h.now(), c.returns_at) << c.name;
+        if (c.key_after >= 0 && c.key_after <= c.returns_at) {
+            EXPECT_EQ(con.poll_key(), "k") << c.name;
+        }
+    }
+}
+
+TEST_F(ConsoleTest, ToneWaitsForTheToneBeforeIt) {
+    host.type("k");
+    console.play_tone(500, 10);
+    EXPECT_DOUBLE_EQ(host.now(), 0);
+    console.play_tone(500, 10);
+    ASSERT_EQ(host.tones().size(), 2u);
+    EXPECT_EQ(host.tones()[0].hertz, 500);
+    EXPECT_NEAR(host.tones()[0].seconds, 10 / 18.2, 1e-6);
+    EXPECT_NEAR(host.tones()[1].start, 10 / 18.2, 1e-6);
+    EXPECT_NEAR(host.now(), 10 / 18.2, 1e-6);
+    // The buffered key neither shortens the wait nor gets lost.
+    EXPECT_EQ(console.poll_key(), "k");
+    console.beep();
+    EXPECT_EQ(host.tones().back().hertz, beep_hertz);
+    EXPECT_NEAR(host.tones().back().seconds, 0.1, 1e-9);
+}
+
+// --- Error report and break ---
+
+TEST_F(ConsoleTest, ErrorReport) {
+    struct Case {
+        int number;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {disk_full, "Disk full in module CELLPAINT at address 0000:003D"},
+        {illegal_function_call, "Illegal function call in module CELLPAINT at address 0000:0005"},
+        {path_file_access_error, "Path/File access error in module CELLPAINT at address 0000:004B"},
+    };
+    for (const Case& c : cases) {
+        RasterScreen s;
+        ScriptedHost h;
+        h.attach_screen(&s);
+        // Keys typed before the report and during its pause are dropped.
+        h.type("ab").idle(0.25).type("c").idle(0.25).type("d").idle(1).type("xy");
+        Console con(h, s);
+        con.set_cursor(5, 7);
+        EXPECT_EQ(ending_status([&] { con.fatal_error(PlatformError(c.number)); }), 255);
+        EXPECT_EQ(shown_row(s, 6), c.line);
+        EXPECT_EQ(shown_row(s, 7), "");
+        EXPECT_EQ(shown_row(s, 8), "Hit any key to return to system");
+        EXPECT_EQ(s.cursor_row, 9);
+        EXPECT_FALSE(h.script_exhausted());
+        EXPECT_NEAR(h.now(), 1.5, 1e-9);
+        EXPECT_EQ(con.poll_key(), "y") << "only the key after the pause is taken";
+    }
+}
+
+TEST_F(ConsoleTest, ErrorReportClosedWhileWaitingStillEndsWith255) {
+    host.close().idle(1).close();
+    EXPECT_EQ(ending_status([&] { console.fatal_error(PlatformError(disk_full)); }), 255);
+}
+
+TEST_F(ConsoleTest, BreakWhileTyping) {
+    for (Key brk : {Key{3, 0}, Key{0, 0}}) {
+        RasterScreen s;
+        ScriptedHost h;
+        h.attach_screen(&s);
+        h.type("12").key(brk).idle(1).type("z");
+        Console con(h, s);
+        con.set_cursor(26, 1);
+        EXPECT_EQ(ending_status([&] { con.ask_integer("Size"); }), 0) << int(brk.code);
+        EXPECT_EQ(shown_row(s, 26), "Size? 12*Break*");
+        EXPECT_EQ(shown_row(s, 27), "");
+        EXPECT_EQ(shown_row(s, 28), "Hit any key to return to system");
+        EXPECT_EQ(s.cursor_row, 29);
+        EXPECT_FALSE(h.script_exhausted());
+        EXPECT_EQ(h.edit_cursor_row(), 0);
+    }
+}
+
+TEST_F(ConsoleTest, BreakAtTheEditPositionInsideTheLine) {
+    script(text("abcdef") + ext(home) + ctrl('C'));
+    host.idle(1).type("z");
+    console.set_cursor(26, 1);
+    EXPECT_EQ(ending_status([&] { console.ask_line(""); }), 0);
+    EXPECT_EQ(row_text(26), "*Break*");
+}
+
+} // namespace
+} // namespace cellpaint

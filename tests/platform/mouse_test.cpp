@@ -1,1 +1,65 @@
+#include "platform/mouse.h"
+
 #include <gtest/gtest.h>
+
+#include "host/scripted/scripted_host.h"
+
+namespace cellpaint::testing {
+namespace {
+
+struct Values {
+    std::int16_t ax, bx, cx, dx;
+    friend bool operator==(const Values&, const Values&) = default;
+};
+
+Values read(Mouse& mouse, Values v) {
+    mouse.mouse_call(v.ax, v.bx, v.cx, v.dx);
+    return v;
+}
+
+TEST(MouseTest, PresenceIsDecidedOnceByTheFirstCall) {
+    struct Case {
+        const char* name;
+        ScriptedHost::Driver driver;
+        Values first, second;
+        bool present;
+    };
+    const Values untouched{3, 7, 8, 9};
+    const std::vector<Case> cases = {
+        {"driver installed", ScriptedHost::Driver::installed, {3, 1, 10, 20}, {3, 2, 30, 40}, true},
+        {"no driver: values untouched", ScriptedHost::Driver::absent, untouched, untouched, false},
+        // The first call still delivers its results.
+        {"first call answers AX = 0", ScriptedHost::Driver::zero_on_first_call, {0, 1, 10, 20},
+         untouched, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHost host(c.driver);
+        host.reading(1, 10, 20).reading(2, 30, 40);
+        Mouse mouse(host);
+        EXPECT_FALSE(mouse.decided());
+        EXPECT_EQ(read(mouse, untouched), c.first);
+        EXPECT_EQ(read(mouse, untouched), c.second);
+        EXPECT_TRUE(mouse.decided());
+        EXPECT_EQ(mouse.present(), c.present);
+    }
+}
+
+TEST(MouseTest, ShowAndHideReachTheDriverOnlyWhenPresent) {
+    ScriptedHost installed;
+    Mouse mouse(installed);
+    mouse.mouse_show();
+    mouse.mouse_hide();
+    mouse.mouse_show();
+    EXPECT_EQ(installed.pointer_log(), "SHS");
+    EXPECT_TRUE(mouse.present()) << "show answers with a non-zero AX";
+
+    ScriptedHost absent(ScriptedHost::Driver::absent);
+    Mouse none(absent);
+    none.mouse_show();
+    EXPECT_EQ(absent.pointer_log(), "");
+    EXPECT_FALSE(absent.pointer_visible());
+}
+
+} // namespace
+} // namespace cellpaint::testing

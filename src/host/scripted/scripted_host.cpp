@@ -60,16 +60,20 @@ void ScriptedHost::run_out() {
     throw ProgramEnd{0};
 }
 
-void ScriptedHost::take_immediate_steps() {
+void ScriptedHost::take_immediate_steps(bool hold_behind_keys, bool take_snapshots) {
     while (!script_.empty()) {
         Step& front = script_.front();
         if (auto* key = std::get_if<Key>(&front)) {
             keys_.push_back(*key);
+        } else if (hold_behind_keys && !keys_.empty()) {
+            // Closes and snapshots come after the keys before them have been taken.
+            return;
         } else if (std::holds_alternative<Close>(front)) {
             script_.pop_front();
             request_close();
             continue;
         } else if (std::holds_alternative<Snapshot>(front)) {
+            if (!take_snapshots) return;
             if (screen_) snapshots_.push_back(copy_screen());
         } else {
             return;
@@ -91,7 +95,8 @@ void ScriptedHost::pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16
         break;
     case read_pointer:
         for (;;) {
-            take_immediate_steps();
+            // Reading the mouse, the program has moved past any keys it left in the buffer.
+            take_immediate_steps(false);
             if (script_.empty()) run_out();
             if (auto* idle = std::get_if<Idle>(&script_.front())) {
                 clock_ += idle->seconds;
@@ -116,7 +121,8 @@ void ScriptedHost::pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16
 }
 
 std::optional<Key> ScriptedHost::take_key() {
-    take_immediate_steps();
+    // A poll is no moment to look at the screen: the pass that polls has not drawn yet.
+    take_immediate_steps(true, false);
     if (keys_.empty()) return std::nullopt;
     Key key = keys_.front();
     keys_.pop_front();
@@ -129,11 +135,14 @@ bool ScriptedHost::key_waiting() {
 }
 
 void ScriptedHost::wait_for_input(double until) {
+    const std::size_t keys_before = keys_.size();
+    const int closes_before = close_requests_;
+    const auto arrived = [&] {
+        return keys_.size() > keys_before || close_requests_ > closes_before;
+    };
     take_immediate_steps();
-    if (!keys_.empty()) return;
-    while (!script_.empty()) {
-        Step& front = script_.front();
-        if (auto* idle = std::get_if<Idle>(&front)) {
+    while (!arrived() && !script_.empty()) {
+        if (auto* idle = std::get_if<Idle>(&script_.front())) {
             if (clock_ + idle->seconds > until) {
                 idle->seconds -= until - clock_;
                 clock_ = until;
@@ -141,17 +150,16 @@ void ScriptedHost::wait_for_input(double until) {
             }
             clock_ += idle->seconds;
             script_.pop_front();
-            take_immediate_steps();
-            if (!keys_.empty() || close_requests_ > 0) return;
-            continue;
+        } else if (until != forever) {
+            break;
+        } else {
+            // Waiting for typing: the mouse is not read, so its changes are not kept.
+            pointer_ = std::get<Reading>(script_.front());
+            script_.pop_front();
         }
-        if (until != forever) break;
-        // Waiting for typing: the mouse is not read, so its changes are not kept.
-        pointer_ = std::get<Reading>(front);
-        script_.pop_front();
         take_immediate_steps();
-        if (!keys_.empty() || close_requests_ > 0) return;
     }
+    if (arrived()) return;
     if (until == forever) run_out();
     if (clock_ < until) clock_ = until;
 }

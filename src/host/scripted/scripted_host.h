@@ -6,8 +6,9 @@
 //
 // The script is a timeline. Each mouse reading takes the next reading step; keys, idle time
 // and close requests before it happen first. Keys right behind a reading arrive before the
-// program's next key poll. While the program waits for typing, reading steps it meets are
-// dropped, as button changes made then are never replayed.
+// program's next key poll. A snapshot is taken when the program next reads the mouse or waits.
+// While the program waits for typing, reading steps it meets are dropped, as button changes
+// made then are never replayed.
 
 #include <array>
 #include <cstdint>
@@ -88,7 +89,9 @@ private:
     using Step = std::variant<Reading, Key, Idle, Close, Snapshot>;
 
     // Runs the steps at the front that happen without time passing: keys, closes, snapshots.
-    void take_immediate_steps();
+    // Closes and snapshots wait behind buffered keys unless the program reads the mouse;
+    // snapshots are taken when the program reads the mouse or waits, not when it polls keys.
+    void take_immediate_steps(bool hold_behind_keys = true, bool take_snapshots = true);
     void request_close();
     [[noreturn]] void run_out();
     Frame copy_screen() const;

@@ -1,0 +1,74 @@
+// The editor's hot paths at the largest picture: a redraw of the grid area and the preview,
+// one editing-loop pass with a held button, a fill of the whole picture and an undo.
+
+#include <benchmark/benchmark.h>
+
+#include "editor/editing_loop.h"
+#include "editor/flood_fill.h"
+#include "editor/picture.h"
+#include "host/scripted/scripted_host.h"
+#include "platform/errors.h"
+
+namespace cellpaint {
+namespace {
+
+struct Editor {
+    ScriptedHost host;
+    Platform platform{host, ""};
+    ProgramState state{platform};
+    Editor() {
+        state.grid_size = 100;
+        for (int i = 0; i < 100; ++i)
+            for (int j = 0; j < 100; ++j) state.cells[i][j] = static_cast<std::int16_t>((i + j) % 16);
+    }
+};
+
+void BM_draw_picture(benchmark::State& bench) {
+    Editor editor;
+    for (auto _ : bench) draw_picture(editor.state);
+}
+BENCHMARK(BM_draw_picture);
+
+void BM_draw_preview(benchmark::State& bench) {
+    Editor editor;
+    for (auto _ : bench) draw_preview(editor.state);
+}
+BENCHMARK(BM_draw_preview);
+
+// Passes of the real loop, fed from a script in batches; each item is one pass.
+void run_passes(benchmark::State& bench, int buttons, int x, int y) {
+    Editor editor;
+    constexpr int batch = 1000;
+    for (auto _ : bench) {
+        editor.host.reading(buttons, x, y, batch);
+        try {
+            editing_loop(editor.state);
+        } catch (const ProgramEnd&) {
+        }
+    }
+    bench.SetItemsProcessed(bench.iterations() * batch);
+}
+
+void BM_pass_with_held_left_button(benchmark::State& bench) { run_passes(bench, 1, 201, 201); }
+BENCHMARK(BM_pass_with_held_left_button);
+
+void BM_undo_pass(benchmark::State& bench) { run_passes(bench, 1, 10, 450); }
+BENCHMARK(BM_undo_pass);
+
+void BM_flood_fill_whole_picture(benchmark::State& bench) {
+    Editor editor;
+    editor.state.cells = {};
+    std::int16_t colour = 1;
+    for (auto _ : bench) {
+        // A new colour each time, so every fill covers all 10,000 cells.
+        editor.state.current_colour = colour;
+        colour = static_cast<std::int16_t>(colour % 15 + 1);
+        flood_fill(editor.state, 0, 0);
+    }
+}
+BENCHMARK(BM_flood_fill_whole_picture);
+
+} // namespace
+} // namespace cellpaint
+
+BENCHMARK_MAIN();
