@@ -177,9 +177,6 @@ no_display)
     [ -s "$work/out" ] && fail "nothing belongs on stdout, got: $(cat "$work/out")"
     ;;
 editing)
-    # Skipped until the editing loop paints, undoes and fills.
-    echo "skipped: the editing loop is not in this tree yet"
-    exit $skip
     start_server 1024x768
     start_program
     settle
@@ -196,9 +193,10 @@ editing)
     shoot
     expect "undone cell" 30 30 0
     expect "undone preview pixel" 411 23 0
-    # Both buttons on a cell fill the region around it.
+    # Both buttons on a cell fill the region around it. Each reading acts alone: right first
+    # erases the cell, both fill from it, left alone then paints it in the fill's colour.
     xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
-    xdotool mousedown 1 mousedown 3 mouseup 3 mouseup 1
+    xdotool mousedown 3 mousedown 1 mouseup 3 mouseup 1
     sleep 0.3
     shoot
     expect "filled cell" 30 30 4
