@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,8 @@ bool start_video() {
     if (named && *named) return SDL_Init(SDL_INIT_VIDEO) == 0;
     const char* x11 = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    std::string first_error = "no display found";
+    bool tried = false;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const std::string_view driver = SDL_GetVideoDriver(i);
         if (driver == "offscreen" || driver == "dummy" || driver == "evdev") continue;
@@ -64,8 +67,11 @@ bool start_video() {
         if (driver == "wayland" && !(wayland && *wayland)) continue;
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, SDL_GetVideoDriver(i), SDL_HINT_OVERRIDE);
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        // The first display tried is the one the user most likely meant.
+        if (!tried) first_error = SDL_GetError();
+        tried = true;
     }
-    SDL_SetError("no display found");
+    SDL_SetError("%s", first_error.c_str());
     return false;
 }
 
@@ -454,7 +460,11 @@ void SdlHost::update_cursor_image() {
 
 void SdlHost::present() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
+    if (!surface) {
+        // Tried again a refresh later, never in a tight loop.
+        last_present_ = now();
+        return;
+    }
     if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
         surface_ = surface;
         surface_width_ = surface->w;

@@ -92,6 +92,18 @@ TEST_F(SdlHostTest, NoClickIsLostBetweenReadings) {
         EXPECT_EQ(read(), want[i]) << "reading " << i;
 }
 
+TEST_F(SdlHostTest, PressesOutsideTheImageDoNotCountAndDragsAreClamped) {
+    button(SDL_BUTTON_LEFT, true, 700, 100);
+    EXPECT_EQ(read(), (Reading{0, 639, 100}));
+    button(SDL_BUTTON_LEFT, false, 600, 100);
+    button(SDL_BUTTON_RIGHT, true, 600, 100);
+    EXPECT_EQ(read(), (Reading{2, 600, 100}));
+    motion(900, -20);
+    EXPECT_EQ(read(), (Reading{2, 639, 0}));
+    button(SDL_BUTTON_RIGHT, false, 900, -20);
+    EXPECT_EQ(read(), (Reading{0, 639, 0}));
+}
+
 TEST_F(SdlHostTest, ButtonsWhileWaitingForTypingAreNotReplayed) {
     button(SDL_BUTTON_LEFT, true, 10, 10);
     button(SDL_BUTTON_LEFT, false, 10, 10);

@@ -168,6 +168,24 @@ close)
     checks=$((checks + 1))
     [ "$status" = 0 ] || fail "closing the window ended with $status, want 0"
     ;;
+close_while_asking)
+    start_server 1024x768
+    start_program
+    settle
+    # Both buttons on the colour bar ask for a palette entry's components.
+    xdotool mousemove $((origin_x + 500)) $((origin_y + 7))
+    xdotool mousedown 3 mousedown 1 mouseup 1 mouseup 3
+    sleep 0.3
+    xdotool type 12
+    "$send_close" "$window"
+    sleep 0.5
+    checks=$((checks + 1))
+    kill -0 "$app" 2>/dev/null || fail "one close request cut the question off"
+    "$send_close" "$window"
+    wait_for_end
+    checks=$((checks + 1))
+    [ "$status" = 0 ] || fail "a second close request while asking ended with $status, want 0"
+    ;;
 no_display)
     checks=1
     env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$program" >"$work/out" 2>"$work/err"
@@ -177,9 +195,6 @@ no_display)
     [ -s "$work/out" ] && fail "nothing belongs on stdout, got: $(cat "$work/out")"
     ;;
 editing)
-    # Skipped until the editing loop paints, undoes and fills.
-    echo "skipped: the editing loop is not in this tree yet"
-    exit $skip
     start_server 1024x768
     start_program
     settle
@@ -196,9 +211,10 @@ editing)
     shoot
     expect "undone cell" 30 30 0
     expect "undone preview pixel" 411 23 0
-    # Both buttons on a cell fill the region around it.
+    # Both buttons on a cell fill the region around it. Each reading acts alone: right first
+    # erases the cell, both fill from it, left alone then paints it in the fill's colour.
     xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
-    xdotool mousedown 1 mousedown 3 mouseup 3 mouseup 1
+    xdotool mousedown 3 mousedown 1 mouseup 3 mouseup 1
     sleep 0.3
     shoot
     expect "filled cell" 30 30 4
