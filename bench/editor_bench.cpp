@@ -19,19 +19,22 @@ struct Editor {
     Editor() {
         state.grid_size = 100;
         for (int i = 0; i < 100; ++i)
-            for (int j = 0; j < 100; ++j) state.cells[i][j] = static_cast<std::int16_t>((i + j) % 16);
+            for (int j = 0; j < 100; ++j)
+                state.cells[i][j] = static_cast<std::int16_t>((i + j) % 16);
     }
 };
 
 void BM_draw_picture(benchmark::State& bench) {
     Editor editor;
-    for (auto _ : bench) draw_picture(editor.state);
+    for (auto _ : bench)
+        draw_picture(editor.state);
 }
 BENCHMARK(BM_draw_picture);
 
 void BM_draw_preview(benchmark::State& bench) {
     Editor editor;
-    for (auto _ : bench) draw_preview(editor.state);
+    for (auto _ : bench)
+        draw_preview(editor.state);
 }
 BENCHMARK(BM_draw_preview);
 
@@ -49,10 +52,14 @@ void run_passes(benchmark::State& bench, int buttons, int x, int y) {
     bench.SetItemsProcessed(bench.iterations() * batch);
 }
 
-void BM_pass_with_held_left_button(benchmark::State& bench) { run_passes(bench, 1, 201, 201); }
+void BM_pass_with_held_left_button(benchmark::State& bench) {
+    run_passes(bench, 1, 201, 201);
+}
 BENCHMARK(BM_pass_with_held_left_button);
 
-void BM_undo_pass(benchmark::State& bench) { run_passes(bench, 1, 10, 450); }
+void BM_undo_pass(benchmark::State& bench) {
+    run_passes(bench, 1, 10, 450);
+}
 BENCHMARK(BM_undo_pass);
 
 void BM_flood_fill_whole_picture(benchmark::State& bench) {
@@ -70,4 +77,3 @@ BENCHMARK(BM_flood_fill_whole_picture);
 
 } // namespace
 } // namespace cellpaint
-

@@ -12,7 +12,8 @@ constexpr double pause_before_centre = 0.3;
 
 void pause(Host& host, double seconds) {
     const double end = host.now() + seconds;
-    while (host.now() < end) host.wait_for_input(end);
+    while (host.now() < end)
+        host.wait_for_input(end);
 }
 
 std::int16_t ask_radius(ProgramState& state) {

@@ -15,11 +15,21 @@ constexpr int right_button = 2;
 constexpr int both_buttons = 3;
 const std::string ctrl_end{'\0', '\x75'};
 
-bool in_tool_area(int x, int y) { return x > 420 && y > 350; }
-bool in_undo_strip(int x, int y) { return x < 399 && y > 400; }
-bool in_grid(int x, int y) { return x < 399 && y < 399; }
-bool in_colour_bar(const ProgramState& state, int x, int y) { return x > 401 && y < state.swatch_size; }
-bool in_menu_bar(int x, int y) { return x > 420 && x < 620 && y > 125 && y < 141; }
+bool in_tool_area(int x, int y) {
+    return x > 420 && y > 350;
+}
+bool in_undo_strip(int x, int y) {
+    return x < 399 && y > 400;
+}
+bool in_grid(int x, int y) {
+    return x < 399 && y < 399;
+}
+bool in_colour_bar(const ProgramState& state, int x, int y) {
+    return x > 401 && y < state.swatch_size;
+}
+bool in_menu_bar(int x, int y) {
+    return x > 420 && x < 620 && y > 125 && y < 141;
+}
 
 // Painting and erasing share one rule; a cell beyond the picture (only possible with a size
 // that does not divide 400) is left alone, so nothing is drawn or stored outside the picture.

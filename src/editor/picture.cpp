@@ -29,7 +29,8 @@ void draw_cell(ProgramState& state, int i, int j, int colour) {
 
 void draw_picture(ProgramState& state) {
     for (int i = 0; i < state.grid_size; ++i)
-        for (int j = 0; j < state.grid_size; ++j) draw_cell(state, i, j, state.cells[i][j]);
+        for (int j = 0; j < state.grid_size; ++j)
+            draw_cell(state, i, j, state.cells[i][j]);
 }
 
 void draw_preview(ProgramState& state) {
@@ -52,7 +53,8 @@ void draw_colour_bar_cell(ProgramState& state, int k) {
 }
 
 void draw_colour_bar(ProgramState& state) {
-    for (int k = 0; k < 16; ++k) draw_colour_bar_cell(state, k);
+    for (int k = 0; k < 16; ++k)
+        draw_colour_bar_cell(state, k);
 }
 
 void clear_prompt_row(ProgramState& state, int row) {
@@ -63,7 +65,8 @@ void clear_prompt_row(ProgramState& state, int row) {
 
 void keep_picture_for_undo(ProgramState& state) {
     for (int i = 0; i < state.grid_size; ++i)
-        for (int j = 0; j < state.grid_size; ++j) state.undo_cells[i][j] = state.cells[i][j];
+        for (int j = 0; j < state.grid_size; ++j)
+            state.undo_cells[i][j] = state.cells[i][j];
 }
 
 } // namespace cellpaint

@@ -18,9 +18,9 @@ constexpr int max_grid_size = 100;
 using CellTable = std::array<std::array<std::int16_t, max_grid_size>, max_grid_size>;
 
 // Packed 65536 x blue + 256 x green + red, 6-bit components.
-constexpr std::array<float, 16> default_palette{
-    0,       2624005, 340485,  3289600, 50,      3276850, 660510, 3289650,
-    1644825, 3932160, 15360,   3947520, 60,      3276850, 15420,  4144959};
+constexpr std::array<float, 16> default_palette{0,      2624005, 340485,  3289600, 50,    3276850,
+                                                660510, 3289650, 1644825, 3932160, 15360, 3947520,
+                                                60,     3276850, 15420,   4144959};
 
 constexpr int label_count = 11;
 

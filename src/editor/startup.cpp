@@ -31,7 +31,8 @@ void start(ProgramState& state) {
     build_label_images(state);
     for (int k = 0; k < 16; ++k) {
         state.palette[k] = default_palette[k];
-        state.screen.set_palette_entry(k, static_cast<std::int32_t>(round_half_even(state.palette[k])));
+        state.screen.set_palette_entry(
+            k, static_cast<std::int32_t>(round_half_even(state.palette[k])));
     }
     state.screen.screen_clear();
     const std::string argument = trim_right(state.platform.command_tail);

@@ -7,9 +7,9 @@ namespace cellpaint {
 namespace {
 
 constexpr const char* label_texts[label_count] = {
-    "Options Menu", "Save Library", "Save File", "Save File As",
-    "Save Library As", "New", "Open", "Dimmension",
-    "Change color on screen", "Copy part of picture", "Exit"};
+    "Options Menu", "Save Library", "Save File",  "Save File As",           "Save Library As",
+    "New",          "Open",         "Dimmension", "Change color on screen", "Copy part of picture",
+    "Exit"};
 
 } // namespace
 

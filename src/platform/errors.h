@@ -25,11 +25,12 @@ const char* error_message(int number);
 
 // A failure the program cannot continue from; start-up turns it into the error report.
 class PlatformError : public std::runtime_error {
-public:
-    explicit PlatformError(int number) : std::runtime_error(error_message(number)), number_(number) {}
+  public:
+    explicit PlatformError(int number)
+        : std::runtime_error(error_message(number)), number_(number) {}
     int number() const { return number_; }
 
-private:
+  private:
     int number_;
 };
 

@@ -9,7 +9,7 @@ namespace cellpaint {
 class Host;
 
 class Mouse {
-public:
+  public:
     explicit Mouse(Host& host) : host_(host) {}
 
     void mouse_call(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx);
@@ -19,7 +19,7 @@ public:
     bool decided() const { return decided_; }
     bool present() const { return present_; }
 
-private:
+  private:
     Host& host_;
     bool decided_ = false;
     bool present_ = false;

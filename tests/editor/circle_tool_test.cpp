@@ -13,7 +13,7 @@ namespace cellpaint::testing {
 namespace {
 
 class CircleToolTest : public EditorFixture {
-protected:
+  protected:
     void SetUp() override { state.current_colour = 4; }
     std::set<std::pair<int, int>> cells_of(int colour) const {
         std::set<std::pair<int, int>> found;
@@ -26,8 +26,8 @@ protected:
 
 // Offsets of a radius-3 circle by the midpoint rule.
 const std::set<std::pair<int, int>> radius_3 = {
-    {0, 3},  {0, -3}, {3, 0},  {-3, 0}, {1, 3},  {-1, 3},  {1, -3}, {-1, -3},
-    {3, 1},  {-3, 1}, {3, -1}, {-3, -1}, {2, 2}, {-2, 2}, {2, -2}, {-2, -2}};
+    {0, 3}, {0, -3}, {3, 0},  {-3, 0},  {1, 3}, {-1, 3}, {1, -3}, {-1, -3},
+    {3, 1}, {-3, 1}, {3, -1}, {-3, -1}, {2, 2}, {-2, 2}, {2, -2}, {-2, -2}};
 
 TEST_F(CircleToolTest, DrawsAroundTheCentreCellTakesItIntoThePictureAndReports) {
     state.cells[0][0] = 9;
@@ -60,7 +60,7 @@ TEST_F(CircleToolTest, DrawsAroundTheCentreCellTakesItIntoThePictureAndReports) 
 TEST_F(CircleToolTest, UndoBringsBackThePictureFromBeforeTheCircle) {
     state.cells[5][4] = 2;
     host.reading(1, 630, 470).reading(1, 105, 145).type("3\r").reading(1, 10, 450);
-    run([&] { editing_loop(state); });
+    run_loop();
     EXPECT_EQ(cells_of(4).size(), 0u);
     EXPECT_EQ(state.cells[5][4], 2);
 }
@@ -85,16 +85,14 @@ TEST_F(CircleToolTest, RadiusZeroAndANegativeRadiusAskedAgain) {
                                      {"negative radius asked again", "-1\r0\r", "Radius ? 0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedHost host;
-        Platform platform(host, "");
-        ProgramState s(platform);
-        s.current_colour = 4;
-        host.reading(1, 105, 145).type(c.answers);
-        circle_tool(s);
-        EXPECT_EQ(s.cells[5][7], 4);
-        EXPECT_EQ(s.cells[5][6], 0);
-        EXPECT_EQ(text_at(platform.screen.pixels(), 28, 1, 10), c.row_28);
-        EXPECT_EQ(platform.screen.cursor_row, 29) << "no scrolling";
+        Session s;
+        s.state.current_colour = 4;
+        s.host.reading(1, 105, 145).type(c.answers);
+        circle_tool(s.state);
+        EXPECT_EQ(s.state.cells[5][7], 4);
+        EXPECT_EQ(s.state.cells[5][6], 0);
+        EXPECT_EQ(text_at(s.platform.screen.pixels(), 28, 1, 10), c.row_28);
+        EXPECT_EQ(s.platform.screen.cursor_row, 29) << "no scrolling";
     }
 }
 
@@ -117,16 +115,15 @@ TEST_F(CircleToolTest, TakesTheCircleEvenWhereThePreviewWasNotDrawnYet) {
                                      {"cell already in the colour", 4, 4, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedHost host;
-        Platform platform(host, "");
-        ProgramState s(platform);
-        s.cells[5][7] = static_cast<std::int16_t>(c.cell_before);
-        s.undo_cells[0][0] = 9;
-        s.current_colour = static_cast<std::int16_t>(c.colour);
-        host.reading(1, 105, 145).type("\r");
-        circle_tool(s);
-        EXPECT_EQ(s.cells[5][7], c.colour);
-        EXPECT_EQ(s.undo_cells[0][0], c.changes ? 0 : 9) << "undo store taken only on a change";
+        Session s;
+        s.state.cells[5][7] = static_cast<std::int16_t>(c.cell_before);
+        s.state.undo_cells[0][0] = 9;
+        s.state.current_colour = static_cast<std::int16_t>(c.colour);
+        s.host.reading(1, 105, 145).type("\r");
+        circle_tool(s.state);
+        EXPECT_EQ(s.state.cells[5][7], c.colour);
+        EXPECT_EQ(s.state.undo_cells[0][0], c.changes ? 0 : 9)
+            << "undo store taken only on a change";
     }
 }
 

@@ -7,14 +7,7 @@
 namespace cellpaint::testing {
 namespace {
 
-class EditingLoopTest : public EditorFixture {
-protected:
-    int run_loop() { return run([&] { editing_loop(state); }); }
-    void fill_picture(std::int16_t colour) {
-        for (int i = 0; i < state.grid_size; ++i)
-            for (int j = 0; j < state.grid_size; ++j) state.cells[i][j] = colour;
-    }
-};
+class EditingLoopTest : public EditorFixture {};
 
 enum class Effect { nothing, paint, erase, undo, fill, select, circle };
 
@@ -63,16 +56,12 @@ TEST_F(EditingLoopTest, PressesActOnlyStrictlyInsideTheirAreas) {
     };
     for (const HitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedHost host;
-        Platform platform(host, "");
-        ProgramState s(platform);
+        Session s;
         for (int i = 0; i < 20; ++i)
-            for (int j = 0; j < 20; ++j) s.cells[i][j] = 3;
-        host.reading(1, 440, 5).reading(0, 0, 0).reading(c.buttons, c.x, c.y);
-        try {
-            editing_loop(s);
-        } catch (const ProgramEnd&) {
-        }
+            for (int j = 0; j < 20; ++j)
+                s.state.cells[i][j] = 3;
+        s.host.reading(1, 440, 5).reading(0, 0, 0).reading(c.buttons, c.x, c.y);
+        s.run_loop();
 
         int expected_all = 3;
         if (c.effect == Effect::undo) expected_all = 0;
@@ -82,10 +71,10 @@ TEST_F(EditingLoopTest, PressesActOnlyStrictlyInsideTheirAreas) {
                 int expected = expected_all;
                 if (i == c.x / 20 && j == c.y / 20 && c.effect == Effect::paint) expected = 2;
                 if (i == c.x / 20 && j == c.y / 20 && c.effect == Effect::erase) expected = 0;
-                ASSERT_EQ(s.cells[i][j], expected) << "cell " << i << "," << j;
+                ASSERT_EQ(s.state.cells[i][j], expected) << "cell " << i << "," << j;
             }
-        EXPECT_EQ(s.current_colour, c.colour);
-        EXPECT_EQ(host.now() >= 0.3, c.effect == Effect::circle) << "circle tool pause";
+        EXPECT_EQ(s.state.current_colour, c.colour);
+        EXPECT_EQ(s.host.now() >= 0.3, c.effect == Effect::circle) << "circle tool pause";
     }
 }
 
@@ -103,16 +92,11 @@ TEST_F(EditingLoopTest, PaintAndEraseKeepTheOldValueForUndo) {
                                      {"erase held for two passes", 2, 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedHost host;
-        Platform platform(host, "");
-        ProgramState s(platform);
-        s.cells[1][1] = 5;
-        host.reading(1, 440, 5).reading(c.buttons, 25, 25, c.passes).reading(1, 10, 420);
-        try {
-            editing_loop(s);
-        } catch (const ProgramEnd&) {
-        }
-        EXPECT_EQ(s.cells[1][1], c.after_undo);
+        Session s;
+        s.state.cells[1][1] = 5;
+        s.host.reading(1, 440, 5).reading(c.buttons, 25, 25, c.passes).reading(1, 10, 420);
+        s.run_loop();
+        EXPECT_EQ(s.state.cells[1][1], c.after_undo);
     }
 }
 
@@ -168,7 +152,8 @@ TEST_F(EditingLoopTest, PreviewFollowsTheCellsAfterLeftAndRightPasses) {
     set_picture({"0123"});
     host.reading(2, 630, 470);
     run_loop();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(preview(i, 0), i);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(preview(i, 0), i);
 }
 
 TEST_F(EditingLoopTest, ColourSelectionDrawsTheSwatchWithItsOutline) {
@@ -178,19 +163,14 @@ TEST_F(EditingLoopTest, ColourSelectionDrawsTheSwatchWithItsOutline) {
     };
     for (const Case c : {Case{500, 6, 14}, Case{583, 12, 4}, Case{402, 0, 8}}) {
         SCOPED_TRACE(c.x);
-        ScriptedHost host;
-        Platform platform(host, "");
-        ProgramState s(platform);
-        host.reading(1, c.x, 5);
-        try {
-            editing_loop(s);
-        } catch (const ProgramEnd&) {
-        }
-        EXPECT_EQ(s.current_colour, c.colour);
-        EXPECT_EQ(platform.screen.get_pixel(10, 410), c.colour);
-        EXPECT_EQ(platform.screen.get_pixel(0, 401), c.outline);
-        EXPECT_EQ(platform.screen.get_pixel(21, 421), c.outline);
-        EXPECT_EQ(platform.screen.get_pixel(22, 410), 0);
+        Session s;
+        s.host.reading(1, c.x, 5);
+        s.run_loop();
+        EXPECT_EQ(s.state.current_colour, c.colour);
+        EXPECT_EQ(s.platform.screen.get_pixel(10, 410), c.colour);
+        EXPECT_EQ(s.platform.screen.get_pixel(0, 401), c.outline);
+        EXPECT_EQ(s.platform.screen.get_pixel(21, 421), c.outline);
+        EXPECT_EQ(s.platform.screen.get_pixel(22, 410), 0);
     }
 }
 
@@ -210,15 +190,10 @@ TEST_F(EditingLoopTest, PointerHiddenOnlyWhileCellsAreDrawnOrBothButtonsHeld) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedHost host;
-        Platform platform(host, "");
-        ProgramState s(platform);
-        host.reading(c.buttons, c.x, c.y);
-        try {
-            editing_loop(s);
-        } catch (const ProgramEnd&) {
-        }
-        EXPECT_EQ(host.pointer_log(), c.log);
+        Session s;
+        s.host.reading(c.buttons, c.x, c.y);
+        s.run_loop();
+        EXPECT_EQ(s.host.pointer_log(), c.log);
     }
 }
 
@@ -229,31 +204,27 @@ TEST_F(EditingLoopTest, CtrlEndAndAWindowCloseEndTheProgram) {
     };
     for (const Case c : {Case{"Ctrl+End", false}, Case{"window close", true}}) {
         SCOPED_TRACE(c.name);
-        ScriptedHost host;
-        Platform platform(host, "");
-        ProgramState s(platform);
-        s.cells[0][0] = 4;
+        Session s;
+        s.state.cells[0][0] = 4;
         // Ctrl+End is taken before the buttons of the same pass.
-        host.reading(1, 10, 450);
+        s.host.reading(1, 10, 450);
         if (c.close)
-            host.close();
+            s.host.close();
         else
-            host.extended(117);
-        host.reading(0, 0, 0);
-        int status = -1;
-        try {
-            editing_loop(s);
-        } catch (const ProgramEnd& end) {
-            status = end.status;
-        }
-        EXPECT_EQ(status, 0);
-        EXPECT_FALSE(host.script_exhausted());
-        EXPECT_EQ(s.cells[0][0], 4);
+            s.host.extended(117);
+        s.host.reading(0, 0, 0);
+        EXPECT_EQ(s.run_loop(), 0);
+        EXPECT_FALSE(s.host.script_exhausted());
+        EXPECT_EQ(s.state.cells[0][0], 4);
     }
 }
 
 TEST_F(EditingLoopTest, OtherKeysAreDropped) {
-    host.reading(0, 0, 0).type("\x1b" "a").extended(72).reading(0, 0, 0, 3);
+    host.reading(0, 0, 0)
+        .type("\x1b"
+              "a")
+        .extended(72)
+        .reading(0, 0, 0, 3);
     EXPECT_EQ(run_loop(), 0);
     EXPECT_TRUE(host.script_exhausted()) << "no key but Ctrl+End ends the program";
     EXPECT_FALSE(host.key_waiting()) << "one key taken and dropped per pass";

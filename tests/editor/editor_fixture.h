@@ -1,21 +1,22 @@
 #pragma once
 
 // One start's state on a scripted host, for driving the editor's operations directly and
-// reading the cells, the undo store and the screen afterwards.
+// reading the cells, the undo store and the screen afterwards. A table test makes a Session
+// for each row.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "editor/editing_loop.h"
 #include "editor/picture.h"
 #include "host/scripted/scripted_host.h"
 #include "platform/errors.h"
 
 namespace cellpaint::testing {
 
-class EditorFixture : public ::testing::Test {
-protected:
+struct Session {
     ScriptedHost host;
     Platform platform{host, ""};
     ProgramState state{platform};
@@ -29,6 +30,9 @@ protected:
             return end.status;
         }
         return -1;
+    }
+    int run_loop() {
+        return run([&] { editing_loop(state); });
     }
 
     int pixel(int x, int y) const { return platform.screen.get_pixel(x, y); }
@@ -50,11 +54,14 @@ protected:
     std::string picture_rows() const {
         std::string out;
         for (int j = 0; j < state.grid_size; ++j) {
-            for (int i = 0; i < state.grid_size; ++i) out += "0123456789abcdef"[state.cells[i][j] & 15];
+            for (int i = 0; i < state.grid_size; ++i)
+                out += "0123456789abcdef"[state.cells[i][j] & 15];
             out += '\n';
         }
         return out;
     }
 };
+
+class EditorFixture : public ::testing::Test, public Session {};
 
 } // namespace cellpaint::testing

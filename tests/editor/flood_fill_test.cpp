@@ -21,19 +21,29 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
     // diagonal gaps do not let the fill through.
     const std::vector<Case> cases = {
         {"two touching colours inside a ring",
-         {"44444", "41204", "42104", "44444", "00300"}, 100, 100,
+         {"44444", "41204", "42104", "44444", "00300"},
+         100,
+         100,
          "44444\n44444\n44444\n44444\n00300\n"},
         {"outside the ring, around it",
-         {"00000", "04440", "04140", "04440", "00200"}, 5, 5,
+         {"00000", "04440", "04140", "04440", "00200"},
+         5,
+         5,
          "44444\n44444\n44144\n44444\n44444\n"},
         {"a diagonal staircase holds",
-         {"10400", "04000", "40000", "00000", "00000"}, 5, 5,
+         {"10400", "04000", "40000", "00000", "00000"},
+         5,
+         5,
          "44400\n44000\n40000\n00000\n00000\n"},
         {"no cell of the colour fills all",
-         {"12312", "31231", "23123", "12312", "31231"}, 90, 90,
+         {"12312", "31231", "23123", "12312", "31231"},
+         90,
+         90,
          "44444\n44444\n44444\n44444\n44444\n"},
         {"start on the colour changes nothing",
-         {"44000", "40000", "00000", "00000", "00000"}, 5, 5,
+         {"44000", "40000", "00000", "00000", "00000"},
+         5,
+         5,
          "44000\n40000\n00000\n00000\n00000\n"},
     };
     for (const Case& c : cases) {
@@ -48,7 +58,8 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
         EXPECT_EQ(picture_rows(), c.after);
         EXPECT_EQ(state.undo_cells, before) << "every cell kept for undo";
         for (int i = 0; i < 5; ++i)
-            for (int j = 0; j < 5; ++j) ASSERT_EQ(preview(i, j), state.cells[i][j]);
+            for (int j = 0; j < 5; ++j)
+                ASSERT_EQ(preview(i, j), state.cells[i][j]);
         EXPECT_EQ(pixel(409, 21), 15) << "frame back in white";
         EXPECT_EQ(pixel(415, 27), 15);
         EXPECT_EQ(pixel(81, 1), state.cells[1][0]) << "grid area redrawn";
@@ -61,7 +72,8 @@ TEST_F(FloodFillTest, FillsAWholeHundredByHundredPicture) {
     state.current_colour = 3;
     flood_fill(state, 0, 0);
     for (int i = 0; i < 100; ++i)
-        for (int j = 0; j < 100; ++j) ASSERT_EQ(state.cells[i][j], 3) << i << "," << j;
+        for (int j = 0; j < 100; ++j)
+            ASSERT_EQ(state.cells[i][j], 3) << i << "," << j;
     EXPECT_EQ(pixel(510, 122), 15) << "frame corner";
     EXPECT_EQ(pixel(511, 60), 0) << "nothing beyond the frame";
     EXPECT_EQ(pixel(4 * 99 + 2, 4 * 99 + 2), 3);
@@ -71,7 +83,7 @@ TEST_F(FloodFillTest, UndoAfterAFillBringsBackThePicture) {
     set_picture({"0110", "0220"});
     // Colour 1 current; both buttons on cell (0,0); then undo below the grid.
     host.reading(1, 420, 5).reading(3, 5, 5).reading(1, 10, 450);
-    run([&] { editing_loop(state); });
+    run_loop();
     EXPECT_EQ(picture_rows().substr(0, 10), "0110000000");
     EXPECT_EQ(state.cells[1][1], 2);
 }
@@ -79,7 +91,7 @@ TEST_F(FloodFillTest, UndoAfterAFillBringsBackThePicture) {
 TEST_F(FloodFillTest, HoldingBothButtonsKeepsTheFilledPictureForUndo) {
     set_picture({"0220"});
     host.reading(1, 420, 5).reading(3, 5, 5, 2).reading(1, 10, 450);
-    run([&] { editing_loop(state); });
+    run_loop();
     EXPECT_EQ(state.cells[0][0], 1);
     EXPECT_EQ(state.cells[1][0], 1);
 }

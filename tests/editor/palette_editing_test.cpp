@@ -9,7 +9,7 @@ namespace cellpaint::testing {
 namespace {
 
 class PaletteEditingTest : public EditorFixture {
-protected:
+  protected:
     void SetUp() override {
         for (int k = 0; k < 16; ++k) {
             state.palette[k] = default_palette[k];
@@ -35,22 +35,24 @@ TEST_F(PaletteEditingTest, StoresTheThreeAnswersAsOnePackedColour) {
         {"entry 4 pure red", 401 + 4 * 15 + 7, "0\r0\r63\r", 4, 63, {63, 0, 0}},
         {"three empty answers give black", 401 + 9 * 15 + 1, "\r\r\r", 9, 0, {0, 0, 0}},
         {"blue in the high byte", 630, "1\r2\r3\r", 15, 65536 + 512 + 3, {3, 2, 1}},
-        {"an answer outside 0..63 is asked again", 402, "64\r1\r-1\r2\r3\r", 0, 65536 + 512 + 3,
+        {"an answer outside 0..63 is asked again",
+         402,
+         "64\r1\r-1\r2\r3\r",
+         0,
+         65536 + 512 + 3,
          {3, 2, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedHost host;
-        Platform platform(host, "");
-        ProgramState s(platform);
-        host.type(c.answers);
-        edit_palette_entry(s, c.x);
-        EXPECT_EQ(s.palette[c.entry], c.packed);
-        EXPECT_EQ(platform.screen.palette(c.entry), c.shown);
-        EXPECT_EQ(s.current_colour, c.entry);
-        EXPECT_EQ(text_at(platform.screen.pixels(), 26, 1, 17), "How many blue  ? ");
-        EXPECT_EQ(text_at(platform.screen.pixels(), 28, 1, 17), "How many red   ? ");
-        EXPECT_EQ(platform.screen.cursor_row, 29) << "no scrolling";
+        Session s;
+        s.host.type(c.answers);
+        edit_palette_entry(s.state, c.x);
+        EXPECT_EQ(s.state.palette[c.entry], c.packed);
+        EXPECT_EQ(s.platform.screen.palette(c.entry), c.shown);
+        EXPECT_EQ(s.state.current_colour, c.entry);
+        EXPECT_EQ(text_at(s.platform.screen.pixels(), 26, 1, 17), "How many blue  ? ");
+        EXPECT_EQ(text_at(s.platform.screen.pixels(), 28, 1, 17), "How many red   ? ");
+        EXPECT_EQ(s.platform.screen.cursor_row, 29) << "no scrolling";
     }
 }
 

@@ -8,7 +8,7 @@ namespace cellpaint::testing {
 namespace {
 
 class PictureTest : public EditorFixture {
-protected:
+  protected:
     struct Box {
         int left, top, right, bottom;
         friend bool operator==(const Box&, const Box&) = default;
@@ -27,7 +27,8 @@ protected:
         std::vector<int> xs;
         for (int x = 0; x < 640; ++x) {
             bool line = true;
-            for (int y = 0; y <= 400 && line; ++y) line = pixel(x, y) == 15;
+            for (int y = 0; y <= 400 && line; ++y)
+                line = pixel(x, y) == 15;
             if (line) xs.push_back(x);
         }
         return xs;
@@ -63,7 +64,8 @@ TEST_F(PictureTest, CellsLinesAndFrameFollowTheGridSize) {
         draw_grid_lines(state);
         const std::vector<int> lines = vertical_lines();
         ASSERT_GE(lines.size(), c.first_lines.size());
-        EXPECT_EQ(std::vector<int>(lines.begin(), lines.begin() + c.first_lines.size()), c.first_lines);
+        EXPECT_EQ(std::vector<int>(lines.begin(), lines.begin() + c.first_lines.size()),
+                  c.first_lines);
         EXPECT_EQ(lines.back(), c.last_line);
 
         platform.screen.screen_clear();

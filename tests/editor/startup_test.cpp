@@ -15,15 +15,25 @@ namespace {
 std::vector<std::uint8_t> expected_start_screen() {
     std::vector<std::uint8_t> screen(640 * 480, 0);
     auto set = [&](int x, int y, int colour) {
-        if (x >= 0 && x < 640 && y >= 0 && y < 480) screen[y * 640 + x] = static_cast<std::uint8_t>(colour);
+        if (x >= 0 && x < 640 && y >= 0 && y < 480)
+            screen[y * 640 + x] = static_cast<std::uint8_t>(colour);
     };
-    auto hline = [&](int x1, int x2, int y) { for (int x = x1; x <= x2; ++x) set(x, y, 15); };
-    auto vline = [&](int x, int y1, int y2) { for (int y = y1; y <= y2; ++y) set(x, y, 15); };
+    auto hline = [&](int x1, int x2, int y) {
+        for (int x = x1; x <= x2; ++x)
+            set(x, y, 15);
+    };
+    auto vline = [&](int x, int y1, int y2) {
+        for (int y = y1; y <= y2; ++y)
+            set(x, y, 15);
+    };
 
-    for (int y = 350; y <= 450; y += 50) hline(420, 620, y);
-    for (int x = 420; x <= 620; x += 50) vline(x, 350, 450);
+    for (int y = 350; y <= 450; y += 50)
+        hline(420, 620, y);
+    for (int x = 420; x <= 620; x += 50)
+        vline(x, 350, 450);
     // The icon steps a row once the true line is a quarter pixel past the midpoint.
-    for (int j = 0; j <= 40; ++j) set(425 + j, 360 + (4 * 30 * j + 3 * 40) / (4 * 40), 15);
+    for (int j = 0; j <= 40; ++j)
+        set(425 + j, 360 + (4 * 30 * j + 3 * 40) / (4 * 40), 15);
 
     for (int a = 0; a <= 400; a += 20) {
         vline(a, 0, 400);
@@ -31,10 +41,12 @@ std::vector<std::uint8_t> expected_start_screen() {
     }
     for (int k = 0; k < 16; ++k)
         for (int y = 0; y <= 15; ++y)
-            for (int x = 401 + 15 * k; x <= 416 + 15 * k; ++x) set(x, y, k);
+            for (int x = 401 + 15 * k; x <= 416 + 15 * k; ++x)
+                set(x, y, k);
 
     for (int y = 125; y <= 141; ++y)
-        for (int x = 420; x <= 620; ++x) set(x, y, 5);
+        for (int x = 420; x <= 620; ++x)
+            set(x, y, 5);
     hline(420, 620, 125);
     hline(420, 620, 141);
     vline(420, 125, 141);

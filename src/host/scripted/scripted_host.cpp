@@ -17,11 +17,14 @@ ScriptedHost& ScriptedHost::key(Key key) {
 }
 
 ScriptedHost& ScriptedHost::type(std::string_view characters) {
-    for (char c : characters) script_.push_back(Key{static_cast<std::uint8_t>(c), 0});
+    for (char c : characters)
+        script_.push_back(Key{static_cast<std::uint8_t>(c), 0});
     return *this;
 }
 
-ScriptedHost& ScriptedHost::extended(std::uint8_t scan) { return key(Key{0, scan}); }
+ScriptedHost& ScriptedHost::extended(std::uint8_t scan) {
+    return key(Key{0, scan});
+}
 
 ScriptedHost& ScriptedHost::idle(double seconds) {
     script_.push_back(Idle{seconds});
@@ -45,7 +48,8 @@ void ScriptedHost::attach_screen(const RasterScreen* screen) {
 
 Frame ScriptedHost::copy_screen() const {
     Frame frame;
-    frame.pixels.assign(screen_->pixels(), screen_->pixels() + RasterScreen::width * RasterScreen::height);
+    frame.pixels.assign(screen_->pixels(),
+                        screen_->pixels() + RasterScreen::width * RasterScreen::height);
     frame.palette = screen_->palette();
     return frame;
 }

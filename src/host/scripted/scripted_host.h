@@ -37,7 +37,7 @@ struct ToneRecord {
 };
 
 class ScriptedHost : public Host {
-public:
+  public:
     enum class Driver { installed, absent, zero_on_first_call };
 
     explicit ScriptedHost(Driver driver = Driver::installed) : driver_(driver) {}
@@ -77,7 +77,7 @@ public:
     void show_edit_cursor(int row, int column, bool insert) override;
     bool close_requested() override { return close_requests_ > 0; }
 
-private:
+  private:
     struct Reading {
         std::int16_t buttons, x, y;
     };
