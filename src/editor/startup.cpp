@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "editor/editing_loop.h"
 #include "editor/picture.h"
@@ -66,6 +67,8 @@ int run_program(Host& host, const std::vector<std::string>& arguments) {
             }
         } catch (const PlatformError& error) {
             platform.console.fatal_error(error);
+        } catch (const std::bad_alloc&) {
+            platform.console.fatal_error(PlatformError(out_of_memory));
         }
     } catch (const ProgramEnd& end) {
         platform.channel.file_close_all();

@@ -569,6 +569,8 @@ void Console::pause_seconds(std::int32_t n) {
 }
 
 void Console::play_tone(int hertz, float ticks) {
+    // A longer tone would hold every later tone back for hours.
+    if (!(ticks <= max_tone_ticks)) throw PlatformError(illegal_function_call);
     while (host_.now() < tone_end_)
         host_.wait_for_input(tone_end_);
     if (!(ticks > 0) || hertz <= 0) return;
@@ -576,7 +578,9 @@ void Console::play_tone(int hertz, float ticks) {
 }
 
 void Console::beep() {
-    tone_end_ = host_.start_tone(880, 0.1);
+    // A tone still sounding is heard already; a beep would cut it short.
+    if (host_.now() < tone_end_) return;
+    host_.start_tone(880, 0.1);
 }
 
 void Console::fatal_error(const PlatformError& error) {

@@ -34,7 +34,8 @@ class Console {
     // code for an extended key.
     std::string poll_key();
     void pause_seconds(std::int32_t n);
-    // Duration in clock ticks of 1/18.2 s; returns while the tone sounds.
+    static constexpr float max_tone_ticks = 65535;
+    // Duration in clock ticks of 1/18.2 s, at most max_tone_ticks; returns while the tone sounds.
     void play_tone(int hertz, float ticks);
     void beep();
 

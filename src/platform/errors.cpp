@@ -8,6 +8,8 @@ const char* error_message(int number) {
         return "Illegal function call";
     case overflow_error:
         return "Overflow";
+    case out_of_memory:
+        return "Out of memory";
     case bad_file_name_or_number:
         return "Bad file name or number";
     case file_already_open:

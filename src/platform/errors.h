@@ -9,6 +9,7 @@ namespace cellpaint {
 enum ErrorNumber : int {
     illegal_function_call = 5,
     overflow_error = 6,
+    out_of_memory = 7,
     bad_file_name_or_number = 52,
     file_already_open = 55,
     device_io_error = 57,

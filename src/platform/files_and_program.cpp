@@ -85,8 +85,9 @@ void FileChannel::file_open(const std::string& name, Access access) {
     case Access::write:
         fd = open_file(name, O_WRONLY | O_CREAT);
         break;
-    case Access::read_write:
+    case Access::read_write: {
         fd = open_file(name, O_RDWR | O_CREAT);
+        const int first_error = errno;
         if (fd < 0 && refused(errno)) {
             fd = open_file(name, O_WRONLY | O_CREAT);
             readable = false;
@@ -95,8 +96,11 @@ void FileChannel::file_open(const std::string& name, Access access) {
             fd = open_file(name, O_RDONLY);
             readable = true;
             writable = false;
+            // The last try cannot create; a missing file there is not why opening failed.
+            if (fd < 0 && errno == ENOENT) errno = first_error;
         }
         break;
+    }
     }
     if (fd < 0) throw PlatformError(open_error(errno));
     struct stat info {};
@@ -141,7 +145,7 @@ void FileChannel::write_bytes(const unsigned char* bytes, std::size_t count) {
         const int error = n == 0 || errno == ENOSPC || errno == EFBIG || errno == EDQUOT
                               ? disk_full
                               : device_io_error;
-        file_close();
+        file_close_all();
         throw PlatformError(error);
     }
 }
@@ -178,15 +182,25 @@ void FileChannel::file_write_real(float value) {
 
 void FileChannel::file_close(int channel) {
     if (channel < 1 || channel > 255) throw PlatformError(bad_file_name_or_number);
-    if (channel == 1) file_close_all();
+    if (channel != 1 || fd_ < 0) return;
+    const bool wrote = writable_;
+    const int fd = release();
+    // Some file systems report a failed write only when the file is closed; a save must not
+    // look successful then.
+    if (::close(fd) != 0 && wrote && errno != EINTR)
+        throw PlatformError(errno == ENOSPC || errno == EDQUOT ? disk_full : device_io_error);
 }
 
 void FileChannel::file_close_all() {
-    // Every write already reached the file, so a late complaint from close has nothing to add.
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) ::close(release());
+}
+
+int FileChannel::release() {
+    const int fd = fd_;
     fd_ = -1;
     readable_ = false;
     writable_ = false;
+    return fd;
 }
 
 std::string make_command_tail(const std::vector<std::string>& arguments) {

@@ -39,6 +39,8 @@ class FileChannel {
   private:
     void read_bytes(unsigned char* bytes, std::size_t count);
     void write_bytes(const unsigned char* bytes, std::size_t count);
+    // Leaves the channel closed and hands back the descriptor it held.
+    int release();
 
     int fd_ = -1;
     bool readable_ = false;

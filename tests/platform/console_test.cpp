@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "support/platform_error.h"
+
 #include <cstring>
 #include <functional>
 #include <map>
@@ -15,6 +19,7 @@
 namespace cellpaint {
 namespace {
 
+using testing::platform_error_of;
 using Keys = std::vector<Key>;
 
 Keys text(std::string_view characters) {
@@ -623,8 +628,18 @@ TEST_F(ConsoleTest, ToneWaitsForTheToneBeforeIt) {
     // The buffered key neither shortens the wait nor gets lost.
     EXPECT_EQ(console.poll_key(), "k");
     console.beep();
-    EXPECT_EQ(host.tones().back().hertz, beep_hertz);
-    EXPECT_NEAR(host.tones().back().seconds, 0.1, 1e-9);
+    EXPECT_EQ(host.tones().back().hertz, 500) << "a beep never cuts a sounding tone short";
+    console.play_tone(500, 10);
+    EXPECT_NEAR(host.tones().back().start, 2 * 10 / 18.2, 1e-6);
+    EXPECT_EQ(platform_error_of([&] { console.play_tone(500, 65536); }), 5);
+    EXPECT_EQ(platform_error_of([&] { console.play_tone(500, std::numeric_limits<float>::infinity()); }), 5);
+}
+
+TEST_F(ConsoleTest, BeepSoundsWhenNoToneDoes) {
+    console.beep();
+    ASSERT_EQ(host.tones().size(), 1u);
+    EXPECT_EQ(host.tones()[0].hertz, beep_hertz);
+    EXPECT_NEAR(host.tones()[0].seconds, 0.1, 1e-9);
 }
 
 // --- Error report and break ---

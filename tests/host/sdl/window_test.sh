@@ -82,11 +82,19 @@ rgb_of() {
     echo "$(widen $((v & 255))) $(widen $(((v >> 8) & 255))) $(widen $((v >> 16)))"
 }
 
+# Checks a pixel of the last screenshot; on a mismatch it looks again for up to two seconds,
+# since a loaded machine may not have drawn yet.
 expect() { # LABEL X Y COLOUR_INDEX
     checks=$((checks + 1))
-    local got want
-    got=$(pixel_at "$2" "$3")
+    local got want tries=20
     want=$(rgb_of "$4")
+    got=$(pixel_at "$2" "$3")
+    while [ "$got" != "$want" ] && [ $tries -gt 0 ]; do
+        sleep 0.1
+        shoot
+        got=$(pixel_at "$2" "$3")
+        tries=$((tries - 1))
+    done
     [ "$got" = "$want" ] || fail "$1 at ($2,$3): got ($got), want colour $4 ($want)"
 }
 
@@ -121,6 +129,16 @@ settle() {
         [ "$(pixel_at 0 10)" = "$(rgb_of 15)" ] && return
         sleep 0.1
     done
+}
+
+# Waits until screen pixel (x, y) shows a colour index, for a program busy under load.
+await() { # LABEL X Y COLOUR_INDEX
+    for _ in $(seq 50); do
+        shoot
+        [ "$(pixel_at "$2" "$3")" = "$(rgb_of "$4")" ] && return
+        sleep 0.1
+    done
+    fail "$1 never showed at ($2,$3)"
 }
 
 click() { # X Y BUTTON: a click on a screen pixel
@@ -175,7 +193,7 @@ close_while_asking)
     # Both buttons on the colour bar ask for a palette entry's components.
     xdotool mousemove $((origin_x + 500)) $((origin_y + 7))
     xdotool mousedown 3 mousedown 1 mouseup 1 mouseup 3
-    sleep 0.3
+    await "palette marker of entry 6" 498 7 14
     xdotool type 12
     "$send_close" "$window"
     sleep 0.5
