@@ -19,8 +19,13 @@ if [ "$(id -u)" -eq 0 ]; then
 elif command -v sudo >/dev/null && { [ -t 0 ] || sudo -n true 2>/dev/null; }; then
     as_root=(sudo)
 else
+    install="apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}"
     echo "Missing packages: ${missing[*]}. Install them as root with:" >&2
-    echo "  sudo apt-get update && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    if command -v sudo >/dev/null; then
+        echo "  sudo sh -c '$install'" >&2
+    else
+        echo "  su -c '$install'" >&2
+    fi
     exit 1
 fi
 
