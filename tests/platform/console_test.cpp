@@ -216,6 +216,27 @@ TEST_F(ConsoleTest, ItemFittingAndRowEnd) {
     EXPECT_EQ(row_text(11), "xxxxx");
 }
 
+TEST_F(ConsoleTest, EveryPrintFitsItsItemBeforePrinting) {
+    struct Case {
+        const char* name;
+        std::function<void(Console&)> print;
+        int row_after, column_after;
+    };
+    // Each starts at row 10, column 78, with three columns left.
+    const std::vector<Case> cases{
+        {"print_int of a four-character form", [](Console& c) { c.print_int(-12); }, 11, 5},
+        {"print_int that fits", [](Console& c) { c.print_int(7); }, 10, 81},
+        {"print_int_zone", [](Console& c) { c.print_int_zone(-12); }, 11, 15},
+        {"print_line", [](Console& c) { c.print_line("abcd"); }, 12, 1},
+    };
+    for (const Case& c : cases) {
+        console.set_cursor(10, 78);
+        c.print(console);
+        EXPECT_EQ(screen.cursor_row, c.row_after) << c.name;
+        EXPECT_EQ(screen.cursor_column, c.column_after) << c.name;
+    }
+}
+
 TEST_F(ConsoleTest, PrintLineEndsTheLine) {
     console.set_cursor(4, 3);
     console.print_line("ab");
