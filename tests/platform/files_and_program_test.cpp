@@ -270,6 +270,23 @@ TEST_F(FileChannelTest, ShortWriteClosesTheChannelAndReportsDiskFull) {
     }
 }
 
+TEST_F(FileChannelTest, NoHandleLeftIsTooManyFiles) {
+    const std::string file = path("one too many");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Every descriptor a child may have is taken already.
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(10);
+        FileChannel channel;
+        ::_exit(platform_error_of([&] { channel.file_open(file, Access::read); }));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), too_many_files);
+}
+
 TEST(ProgramControl, EndProgramClosesTheChannelAndEndsWithStatusZero) {
     const std::string name =
         (fs::temp_directory_path() / ("cellpaint-end-" + std::to_string(::getpid()))).string();
