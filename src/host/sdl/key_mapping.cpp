@@ -58,18 +58,54 @@ SDL_Keycode cursor_key(SDL_Keycode key, bool num_lock) {
     }
 }
 
+// The letter a key stands for: by its symbol, or by its place where the layout's letters are
+// not Latin, so Ctrl and Alt combinations still work there. A Latin layout's punctuation on a
+// letter's place stays itself.
+std::optional<int> key_letter(SDL_Keycode key, std::int32_t scan_code) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<int>(key - SDLK_a);
+    const bool other_character = key >= 128 && (key & SDLK_SCANCODE_MASK) == 0;
+    if (other_character && scan_code >= SDL_SCANCODE_A && scan_code <= SDL_SCANCODE_Z)
+        return static_cast<int>(scan_code - SDL_SCANCODE_A);
+    return std::nullopt;
+}
+
+// PC scan codes of the letter keys, A to Z.
+constexpr std::array<std::uint8_t, 26> letter_scan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                      31, 20, 22, 47, 17, 45, 21, 44};
+
 } // namespace
 
-KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers) {
+KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers, std::int32_t scan_code) {
     const bool ctrl = (modifiers & KMOD_CTRL) != 0;
     const bool alt = (modifiers & KMOD_ALT) != 0;
+    const bool shift = (modifiers & KMOD_SHIFT) != 0;
     const SDL_Keycode key = cursor_key(key_code, (modifiers & KMOD_NUM) != 0);
 
     if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
         return {KeyAction::toggle_fullscreen, {}};
     // Ctrl with Alt is AltGr on many layouts, which types a character instead.
-    if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z)
-        return character(static_cast<std::uint8_t>(key - SDLK_a + 1));
+    if (ctrl != alt) {
+        if (const auto letter = key_letter(key, scan_code))
+            return ctrl ? character(static_cast<std::uint8_t>(*letter + 1))
+                        : extended(letter_scan[static_cast<std::size_t>(*letter)]);
+    }
+    if (ctrl && !alt) {
+        switch (key) {
+        case SDLK_BACKSLASH:
+            return character(28);
+        case SDLK_RIGHTBRACKET:
+            return character(29);
+        case SDLK_6:
+        case SDLK_CARET:
+            return character(30);
+        case SDLK_MINUS:
+        case SDLK_UNDERSCORE:
+            return character(31);
+        default:
+            break;
+        }
+    }
     if (ctrl && (key == SDLK_PAUSE || key == SDLK_CANCEL)) return extended(0);
     if (key >= SDLK_F1 && key <= SDLK_F10)
         return extended(static_cast<std::uint8_t>(59 + key - SDLK_F1));
@@ -83,7 +119,7 @@ KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers) {
     case SDLK_BACKSPACE:
         return character(8);
     case SDLK_TAB:
-        return character(9);
+        return shift ? extended(15) : character(9);
     case SDLK_UP:
         return extended(72);
     case SDLK_DOWN:

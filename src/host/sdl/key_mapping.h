@@ -20,9 +20,9 @@ struct KeyMapping {
     friend bool operator==(const KeyMapping&, const KeyMapping&) = default;
 };
 
-// A key press (window key code and modifier bits). Keys that type a character map to none:
-// their character comes through text input.
-KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers);
+// A key press (window key code, modifier bits and physical scan code). Keys that type a
+// character map to none: their character comes through text input.
+KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers, std::int32_t scan_code = 0);
 
 // The code of a typed character: printable ASCII as itself, others by code page 437; none
 // for a character the code page lacks.

@@ -147,6 +147,7 @@ double SdlHost::now() {
 // ---- Events ----
 
 void SdlHost::drain(Drain how) {
+    settle_audio();
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
@@ -188,8 +189,15 @@ bool SdlHost::handle(const SDL_Event& event) {
         return handle_button(event.button.button, event.type == SDL_MOUSEBUTTONDOWN, event.button.x,
                              event.button.y);
     case SDL_KEYDOWN: {
-        const KeyMapping mapping = map_key(event.key.keysym.sym, event.key.keysym.mod);
+        const KeyMapping mapping =
+            map_key(event.key.keysym.sym, event.key.keysym.mod, event.key.keysym.scancode);
+        // A character key's text comes next; one already given as a code must not also type.
+        const SDL_Keycode sym = event.key.keysym.sym;
+        drop_next_text_ = mapping.action == KeyAction::key && sym >= ' ' && sym != SDLK_DELETE &&
+                          (sym & SDLK_SCANCODE_MASK) == 0;
         if (mapping.action == KeyAction::toggle_fullscreen) {
+            // A held key would flip the window back and forth.
+            if (event.key.repeat) return false;
             const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                               SDL_WINDOW_FULLSCREEN_DESKTOP;
             SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -199,7 +207,14 @@ bool SdlHost::handle(const SDL_Event& event) {
         }
         return false;
     }
+    case SDL_KEYUP:
+        drop_next_text_ = false;
+        return false;
     case SDL_TEXTINPUT:
+        if (drop_next_text_) {
+            drop_next_text_ = false;
+            return false;
+        }
         for (char32_t c : decode_utf8(event.text.text)) {
             if (auto code = character_code(c))
                 push_key(Key{*code, 0});
@@ -336,12 +351,16 @@ bool SdlHost::key_waiting() {
 }
 
 void SdlHost::wait_for_input(double until) {
+    // Only input new to this call ends it early: a key left in the buffer must not turn a
+    // timed wait into a busy loop.
+    const std::uint64_t keys_before = keys_pushed_;
     const int closes_before = close_requests_;
     for (;;) {
         // Button changes while the program waits for typing are taken now and never replayed.
         drain(Drain::everything);
         present_if_due();
-        if (!keys_.empty() || close_requests_ != closes_before || now() >= until) return;
+        if (keys_pushed_ != keys_before || close_requests_ != closes_before || now() >= until)
+            return;
         const int ms = sleep_budget_ms(until);
         if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
     }
@@ -372,7 +391,26 @@ double SdlHost::start_tone(int hertz, double seconds) {
     SDL_QueueAudio(audio_device_, samples.data(),
                    static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
     SDL_PauseAudioDevice(audio_device_, 0);
+    audio_running_ = true;
+    tone_end_ = end;
     return end;
+}
+
+bool SdlHost::tone_sounding() {
+    return audio_running_ && (now() < tone_end_ || SDL_GetQueuedAudioSize(audio_device_) > 0);
+}
+
+void SdlHost::beep() {
+    // A tone still sounding is heard already; a beep would cut it short.
+    if (!tone_sounding()) start_tone(880, 0.1);
+}
+
+void SdlHost::settle_audio() {
+    // A running device wakes its thread all the time, even with nothing to play.
+    if (audio_running_ && SDL_GetQueuedAudioSize(audio_device_) == 0) {
+        SDL_PauseAudioDevice(audio_device_, 1);
+        audio_running_ = false;
+    }
 }
 
 void SdlHost::show_edit_cursor(int row, int column, bool insert) {
@@ -405,6 +443,8 @@ int SdlHost::sleep_budget_ms(double until) {
     const double t = now();
     double wake = std::min(until, t + longest_sleep);
     if (frame_stale()) wake = std::min(wake, last_present_ + refresh_period_);
+    // Waking when the tone is over lets the sound device be paused.
+    if (audio_running_) wake = std::min(wake, std::max(t + 0.01, tone_end_));
     if (edit_row_ != 0) {
         const double phase = (t - edit_since_) / blink_phase;
         wake = std::min(wake, edit_since_ + (std::floor(phase) + 1) * blink_phase);
@@ -430,13 +470,14 @@ void SdlHost::update_geometry() {
         pixels_per_point_y_ = static_cast<double>(pixels_h) / points_h;
     }
     viewport_ = fit_viewport(pixels_w, pixels_h);
-    if (viewport_.scale != cursor_scale_) update_cursor_image();
+    update_cursor_image();
     window_dirty_ = true;
     surface_ = nullptr;
 }
 
 void SdlHost::update_cursor_image() {
-    const int s = viewport_.scale;
+    const int s = cursor_scale(viewport_.scale, pixels_per_point_x_);
+    if (s == cursor_scale_) return;
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, arrow_width * s, arrow_height * s, 32,
                                                         SDL_PIXELFORMAT_ARGB8888);
     if (!image) return;
@@ -470,6 +511,7 @@ void SdlHost::present() {
         surface_width_ = surface->w;
         surface_height_ = surface->h;
         viewport_ = fit_viewport(surface->w, surface->h);
+        update_cursor_image();
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     }
     const int s = viewport_.scale;

@@ -44,6 +44,9 @@ class SdlHost : public Host {
     void show_edit_cursor(int row, int column, bool insert) override;
     bool close_requested() override { return close_requests_ > 0; }
 
+    // The sound device once a tone has opened it, else 0; for checks from outside.
+    std::uint32_t audio_device() const { return audio_device_; }
+
   private:
     SdlHost() = default;
 
@@ -64,9 +67,13 @@ class SdlHost : public Host {
     bool set_buttons(std::int16_t buttons);
     void request_close();
     void push_key(Key key);
-    void beep() { start_tone(880, 0.1); }
+    void beep();
+    bool tone_sounding();
+    // Pauses the sound device once everything queued has been played.
+    void settle_audio();
 
     void update_geometry();
+    // Builds the pointer image again if the scale it was built for changed.
     void update_cursor_image();
     // Presents if something changed and a display refresh has passed since the last present.
     void present_if_due();
@@ -84,7 +91,7 @@ class SdlHost : public Host {
     Viewport viewport_{};
     double pixels_per_point_x_ = 1, pixels_per_point_y_ = 1; // HiDPI: window points to pixels
     int surface_width_ = 0, surface_height_ = 0;
-    int cursor_scale_ = 0;
+    int cursor_scale_ = 0; // the pointer image's scale, in the pointer's own units
     double refresh_period_ = 1.0 / 60;
     std::uint64_t counter_frequency_ = 1;
     std::uint64_t counter_start_ = 0;
@@ -100,6 +107,7 @@ class SdlHost : public Host {
 
     std::deque<Key> keys_;
     std::uint64_t keys_pushed_ = 0;
+    bool drop_next_text_ = false; // the key just pressed was delivered as a code
     int close_requests_ = 0;
 
     // What the window shows, to tell when a present is needed.
@@ -115,6 +123,8 @@ class SdlHost : public Host {
 
     std::uint32_t audio_device_ = 0;
     bool audio_failed_ = false;
+    bool audio_running_ = false; // unpaused
+    double tone_end_ = 0;
     int audio_rate_ = 0;
 };
 

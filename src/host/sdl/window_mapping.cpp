@@ -1,6 +1,7 @@
 #include "host/sdl/window_mapping.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/raster_screen.h"
 
@@ -17,6 +18,11 @@ Viewport fit_viewport(int window_width, int window_height) {
     v.left = std::max(0, (window_width - RasterScreen::width * v.scale) / 2);
     v.top = std::max(0, (window_height - RasterScreen::height * v.scale) / 2);
     return v;
+}
+
+int cursor_scale(int scale, double pixels_per_point) {
+    if (!(pixels_per_point > 0)) return std::max(1, scale);
+    return std::max(1, static_cast<int>(std::lround(scale / pixels_per_point)));
 }
 
 namespace {

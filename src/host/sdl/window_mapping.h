@@ -25,6 +25,10 @@ struct ScreenPoint {
     friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
 };
 
+// The pointer image's scale where pointer images are measured in points, not pixels, so it
+// matches the image's scale on the screen; at least 1.
+int cursor_scale(int scale, double pixels_per_point);
+
 // A window pixel as a screen pixel, clamped to the image's edge.
 ScreenPoint map_to_screen(const Viewport& viewport, int window_x, int window_y);
 

@@ -55,12 +55,26 @@ class SdlHostTest : public testing::Test {
         e.motion.y = y;
         SDL_PushEvent(&e);
     }
-    static void key(SDL_Keycode sym, Uint16 mod = 0) {
+    static void key(SDL_Keycode sym, Uint16 mod = 0, bool repeat = false,
+                    SDL_Scancode scan = SDL_SCANCODE_UNKNOWN, Uint32 type = SDL_KEYDOWN) {
         SDL_Event e{};
-        e.type = SDL_KEYDOWN;
+        e.type = type;
         e.key.keysym.sym = sym;
         e.key.keysym.mod = mod;
+        e.key.keysym.scancode = scan;
+        e.key.repeat = repeat;
         SDL_PushEvent(&e);
+    }
+    static void key_up(SDL_Keycode sym) { key(sym, 0, false, SDL_SCANCODE_UNKNOWN, SDL_KEYUP); }
+    static bool fullscreen() {
+        return (SDL_GetWindowFlags(SDL_GetWindowFromID(1)) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+               SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    std::vector<Key> taken() {
+        std::vector<Key> keys;
+        while (auto k = host->take_key())
+            keys.push_back(*k);
+        return keys;
     }
     static void text(const char* utf8) {
         SDL_Event e{};
@@ -141,6 +155,44 @@ TEST_F(SdlHostTest, KeysKeepTheirOrderAndFullscreenKeysStayOut) {
     EXPECT_FALSE(host->key_waiting());
 }
 
+TEST_F(SdlHostTest, HeldFullscreenKeyTogglesOnce) {
+    ASSERT_TRUE(SDL_GetWindowFromID(1));
+    ASSERT_FALSE(fullscreen());
+    key(SDLK_F11);
+    for (int n = 0; n < 3; ++n)
+        key(SDLK_F11, 0, true);
+    EXPECT_FALSE(host->key_waiting());
+    EXPECT_TRUE(fullscreen());
+    key(SDLK_RETURN, KMOD_LALT);
+    key(SDLK_RETURN, KMOD_LALT, true);
+    EXPECT_FALSE(host->key_waiting());
+    EXPECT_FALSE(fullscreen());
+}
+
+TEST_F(SdlHostTest, KeysGivenAsCodesDoNotAlsoType) {
+    struct Row {
+        const char* name;
+        SDL_Keycode sym;
+        Uint16 mod;
+        SDL_Scancode scan;
+        const char* typed; // the text the window sends after the key, if any
+        Key want;
+    };
+    const std::vector<Row> rows = {
+        {"Alt+A", SDLK_a, KMOD_LALT, SDL_SCANCODE_A, "a", {0, 30}},
+        {"Ctrl+minus", SDLK_MINUS, KMOD_LCTRL, SDL_SCANCODE_MINUS, "-", {31, 0}},
+        {"Ctrl+C on a Cyrillic layout", 0x441, KMOD_LCTRL, SDL_SCANCODE_C, "\xD1\x81", {3, 0}},
+        {"Ctrl+C sending no text", SDLK_c, KMOD_LCTRL, SDL_SCANCODE_C, nullptr, {3, 0}},
+    };
+    for (const Row& r : rows) {
+        key(r.sym, r.mod, false, r.scan);
+        if (r.typed) text(r.typed);
+        key_up(r.sym);
+        text("b"); // typed by the next key, whose own key event carries no code
+        EXPECT_EQ(taken(), (std::vector<Key>{r.want, Key{'b', 0}})) << r.name;
+    }
+}
+
 TEST_F(SdlHostTest, SecondCloseRequestEndsTheProgram) {
     quit();
     read();
@@ -179,12 +231,37 @@ TEST_F(SdlHostTest, WaitEndsAtItsTimeOrAtAKey) {
     host->wait_for_input(t + 5);
     EXPECT_LT(host->now() - t, 1.0);
     EXPECT_TRUE(host->key_waiting());
+    // A key already buffered is no news: the wait keeps its time.
+    t = host->now();
+    host->wait_for_input(t + 0.2);
+    EXPECT_GE(host->now() - t, 0.19);
+    EXPECT_TRUE(host->key_waiting());
 }
 
 TEST_F(SdlHostTest, ToneKeepsItsTime) {
     const double t = host->now();
     const double end = host->start_tone(500, 10 / 18.2);
     EXPECT_NEAR(end - t, 10 / 18.2, 0.01);
+}
+
+TEST_F(SdlHostTest, ToneIsNotCutByBeepsAndTheDeviceRestsAfterIt) {
+    const double seconds = 0.3;
+    const double end = host->start_tone(500, seconds);
+    const SDL_AudioDeviceID device = host->audio_device();
+    if (!device) GTEST_SKIP() << "no sound device";
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PLAYING);
+    text("\xE2\x82\xAC"); // refused: the host beeps
+    EXPECT_FALSE(host->key_waiting());
+    // A beep in its place would hold a tenth of a second at most.
+    const Uint32 beep_bytes = 44100 / 10 * sizeof(std::int16_t);
+    if (host->now() < end - 0.15) {
+        EXPECT_GT(SDL_GetQueuedAudioSize(device), beep_bytes);
+    }
+    host->wait_for_input(end + 0.3);
+    EXPECT_EQ(SDL_GetQueuedAudioSize(device), 0u);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PAUSED);
+    host->start_tone(440, 0.1);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PLAYING);
 }
 
 } // namespace

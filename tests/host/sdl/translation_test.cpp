@@ -45,6 +45,20 @@ TEST(WindowMapping, WindowPixelsToScreen) {
     }
 }
 
+TEST(WindowMapping, PointerImageScale) {
+    struct Row {
+        int scale;
+        double pixels_per_point;
+        int want;
+    };
+    const std::vector<Row> rows = {
+        {1, 1, 1}, {3, 1, 3}, {4, 2, 2}, {3, 2, 2}, {1, 2, 1}, {2, 3, 1}, {5, 1.25, 4}, {2, 0, 2},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(cursor_scale(r.scale, r.pixels_per_point), r.want)
+            << r.scale << " at " << r.pixels_per_point;
+}
+
 TEST(FrameConversion, WidensSixBitComponents) {
     const std::vector<std::pair<int, int>> rows = {{0, 0}, {1, 4}, {32, 130}, {50, 203}, {63, 255}};
     for (auto [six, eight] : rows)
@@ -87,6 +101,7 @@ TEST(KeyMapping, KeysToPcCodes) {
         SDL_Keycode key;
         Uint16 mod;
         KeyMapping want;
+        SDL_Scancode scan = SDL_SCANCODE_UNKNOWN;
     };
     auto ch = [](int c) {
         return KeyMapping{KeyAction::key, Key{static_cast<std::uint8_t>(c), 0}};
@@ -105,6 +120,29 @@ TEST(KeyMapping, KeysToPcCodes) {
         {"Ctrl+A", SDLK_a, KMOD_LCTRL, ch(1)},
         {"Ctrl+C", SDLK_c, KMOD_RCTRL, ch(3)},
         {"Ctrl+Z", SDLK_z, KMOD_LCTRL, ch(26)},
+        {"Ctrl+Shift+B", SDLK_b, KMOD_LCTRL | KMOD_LSHIFT, ch(2)},
+        {"Ctrl+C on a Cyrillic layout", 0x441, KMOD_LCTRL, ch(3), SDL_SCANCODE_C},
+        {"Ctrl+Z on a Greek layout", 0x3B6, KMOD_LCTRL, ch(26), SDL_SCANCODE_Z},
+        {"Ctrl+A by symbol, not place", SDLK_a, KMOD_LCTRL, ch(1), SDL_SCANCODE_Q},
+        {"Ctrl+comma on a letter's place", SDLK_COMMA, KMOD_LCTRL, none, SDL_SCANCODE_M},
+        {"Cyrillic letter types", 0x441, 0, none, SDL_SCANCODE_C},
+        {"Ctrl+backslash", SDLK_BACKSLASH, KMOD_LCTRL, ch(28)},
+        {"Ctrl+]", SDLK_RIGHTBRACKET, KMOD_RCTRL, ch(29)},
+        {"Ctrl+6", SDLK_6, KMOD_LCTRL, ch(30)},
+        {"Ctrl+Shift+6", SDLK_6, KMOD_LCTRL | KMOD_LSHIFT, ch(30)},
+        {"Ctrl+minus", SDLK_MINUS, KMOD_LCTRL, ch(31)},
+        {"Ctrl+Shift+minus", SDLK_MINUS, KMOD_LCTRL | KMOD_RSHIFT, ch(31)},
+        {"plain 6 types", SDLK_6, 0, none},
+        {"AltGr+minus types", SDLK_MINUS, KMOD_LCTRL | KMOD_RALT, none},
+        {"Shift+Tab", SDLK_TAB, KMOD_LSHIFT, ext(15)},
+        {"Alt+Q", SDLK_q, KMOD_LALT, ext(16)},
+        {"Alt+P", SDLK_p, KMOD_LALT, ext(25)},
+        {"Alt+A", SDLK_a, KMOD_RALT, ext(30)},
+        {"Alt+L", SDLK_l, KMOD_LALT, ext(38)},
+        {"Alt+Z", SDLK_z, KMOD_LALT, ext(44)},
+        {"Alt+M", SDLK_m, KMOD_LALT, ext(50)},
+        {"Alt+Shift+X", SDLK_x, KMOD_LALT | KMOD_LSHIFT, ext(45)},
+        {"Alt+F on a Cyrillic layout", 0x430, KMOD_LALT, ext(33), SDL_SCANCODE_F},
         {"AltGr+Q types", SDLK_q, KMOD_LCTRL | KMOD_RALT, none},
         {"plain letter types", SDLK_a, 0, none},
         {"Up", SDLK_UP, 0, ext(72)},
@@ -135,7 +173,7 @@ TEST(KeyMapping, KeysToPcCodes) {
         {"Shift", SDLK_LSHIFT, KMOD_LSHIFT, none},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(map_key(r.key, r.mod), r.want) << r.name;
+        EXPECT_EQ(map_key(r.key, r.mod, r.scan), r.want) << r.name;
 }
 
 TEST(KeyMapping, TypedCharactersToCodePage) {
