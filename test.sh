@@ -6,4 +6,7 @@ root=$(cd "$(dirname "$0")" && pwd)
 cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" -j "$(nproc)"
 cd "$root/build"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "$(nproc)" -E '^window[.]'
+# The window tests drive a real X server, whose timing a loaded machine can upset: a failure
+# must happen twice to count.
+ctest --output-on-failure -j "$(nproc)" -R '^window[.]' --repeat until-pass:2

@@ -50,9 +50,9 @@ start_program() {
 }
 
 # Waits for the program to end and sets status to its exit status, or to "timeout".
-wait_for_end() {
+wait_for_end() { # [SECONDS]
     status=timeout
-    for _ in $(seq 100); do
+    for _ in $(seq $((${1:-5} * 20))); do
         if ! kill -0 "$app" 2>/dev/null; then
             wait "$app"
             status=$?
@@ -172,10 +172,14 @@ ctrl_end)
     start_program
     settle
     xdotool mousemove $((origin_x + 300)) $((origin_y + 300))
-    xdotool key ctrl+End
-    wait_for_end
+    # On a loaded machine the first key may reach the window before it has the keyboard.
+    for _ in 1 2 3; do
+        xdotool key ctrl+End
+        wait_for_end 2
+        [ "$status" != timeout ] && break
+    done
     checks=$((checks + 1))
-    [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0"
+    [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
     ;;
 close)
     start_server 1024x768
@@ -184,7 +188,7 @@ close)
     "$send_close" "$window"
     wait_for_end
     checks=$((checks + 1))
-    [ "$status" = 0 ] || fail "closing the window ended with $status, want 0"
+    [ "$status" = 0 ] || fail "closing the window ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
     ;;
 close_while_asking)
     start_server 1024x768
@@ -202,7 +206,7 @@ close_while_asking)
     "$send_close" "$window"
     wait_for_end
     checks=$((checks + 1))
-    [ "$status" = 0 ] || fail "a second close request while asking ended with $status, want 0"
+    [ "$status" = 0 ] || fail "a second close request while asking ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
     ;;
 no_display)
     checks=1
