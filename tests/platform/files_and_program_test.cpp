@@ -275,6 +275,9 @@ TEST_F(FileChannelTest, NoHandleLeftIsTooManyFiles) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // Raised once first, so a run under sanitizers has checked the type before it can open
+        // nothing more.
+        platform_error_of([] { throw PlatformError(too_many_files); });
         // Every descriptor a child may have is taken already.
         const rlimit none{0, 0};
         if (::setrlimit(RLIMIT_NOFILE, &none) != 0) ::_exit(10);
