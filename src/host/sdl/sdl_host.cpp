@@ -241,11 +241,12 @@ void SdlHost::push_key(Key key) {
     ++keys_pushed_;
 }
 
-void SdlHost::move_pointer(int window_x, int window_y) {
+bool SdlHost::move_pointer(int window_x, int window_y) {
     const ScreenPoint p = map_to_screen(viewport_, static_cast<int>(window_x * pixels_per_point_x_),
                                         static_cast<int>(window_y * pixels_per_point_y_));
     pointer_.x = static_cast<std::int16_t>(p.x);
     pointer_.y = static_cast<std::int16_t>(p.y);
+    return p.inside;
 }
 
 bool SdlHost::set_buttons(std::int16_t buttons) {
@@ -259,13 +260,10 @@ bool SdlHost::set_buttons(std::int16_t buttons) {
 
 bool SdlHost::handle_button(std::uint8_t button, bool down, int window_x, int window_y) {
     const std::int16_t bit = button_bit(button);
-    move_pointer(window_x, window_y);
+    const bool inside = move_pointer(window_x, window_y);
     if (bit == 0) return false;
     if (down) {
-        const ScreenPoint p =
-            map_to_screen(viewport_, static_cast<int>(window_x * pixels_per_point_x_),
-                          static_cast<int>(window_y * pixels_per_point_y_));
-        if (!p.inside) {
+        if (!inside) {
             letterbox_presses_ |= bit;
             return false;
         }
@@ -282,11 +280,7 @@ bool SdlHost::resync_buttons() {
     int global_x = 0, global_y = 0, window_x = 0, window_y = 0;
     const Uint32 state = SDL_GetGlobalMouseState(&global_x, &global_y);
     SDL_GetWindowPosition(window_, &window_x, &window_y);
-    const int x = static_cast<int>((global_x - window_x) * pixels_per_point_x_);
-    const int y = static_cast<int>((global_y - window_y) * pixels_per_point_y_);
-    const ScreenPoint p = map_to_screen(viewport_, x, y);
-    pointer_.x = static_cast<std::int16_t>(p.x);
-    pointer_.y = static_cast<std::int16_t>(p.y);
+    const bool inside = move_pointer(global_x - window_x, global_y - window_y);
     std::int16_t buttons = 0;
     for (std::uint8_t button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE}) {
         const std::int16_t bit = button_bit(button);
@@ -295,7 +289,7 @@ bool SdlHost::resync_buttons() {
             continue;
         }
         // A button still held counts only if it went down over the image.
-        if ((pointer_.buttons & bit) || (p.inside && !(letterbox_presses_ & bit))) buttons |= bit;
+        if ((pointer_.buttons & bit) || (inside && !(letterbox_presses_ & bit))) buttons |= bit;
     }
     return set_buttons(buttons);
 }

@@ -62,7 +62,8 @@ class SdlHost : public Host {
     // Acts on one event; returns whether it changed the buttons.
     bool handle(const SDL_Event& event);
     bool handle_button(std::uint8_t button, bool down, int window_x, int window_y);
-    void move_pointer(int window_x, int window_y);
+    // Moves the pointer to a window position (in points); true if it lies on the image.
+    bool move_pointer(int window_x, int window_y);
     bool resync_buttons();
     bool set_buttons(std::int16_t buttons);
     void request_close();
