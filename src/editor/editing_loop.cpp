@@ -1,5 +1,7 @@
 #include "editor/editing_loop.h"
 
+#include <string_view>
+
 #include "editor/circle_tool.h"
 #include "editor/flood_fill.h"
 #include "editor/palette_editing.h"
@@ -13,7 +15,7 @@ namespace {
 constexpr int left_button = 1;
 constexpr int right_button = 2;
 constexpr int both_buttons = 3;
-const std::string ctrl_end{'\0', '\x75'};
+constexpr std::string_view ctrl_end{"\0\x75", 2};
 
 bool in_tool_area(int x, int y) {
     return x > 420 && y > 350;

@@ -7,6 +7,11 @@ namespace cellpaint {
 
 namespace {
 
+// Text row 26 covers y = 400, so clearing it takes the bottom grid line away.
+void draw_bottom_grid_line(ProgramState& state) {
+    state.screen.draw_line(at(400, 400), at(0, 400), -1);
+}
+
 // Asks on a fixed row until the answer is a 6-bit component; a refused answer clears the row
 // (and, on the first row, draws the bottom grid line it covers again) and asks afresh.
 std::int16_t ask_component(ProgramState& state, int row, const char* prompt) {
@@ -15,7 +20,7 @@ std::int16_t ask_component(ProgramState& state, int row, const char* prompt) {
         const std::int16_t value = state.console.ask_integer(prompt);
         if (value >= 0 && value <= 63) return value;
         clear_prompt_row(state, row);
-        if (row == 26) state.screen.draw_line(at(400, 400), at(0, 400), -1);
+        if (row == 26) draw_bottom_grid_line(state);
     }
 }
 
@@ -32,7 +37,7 @@ void edit_palette_entry(ProgramState& state, int pointer_x) {
     const float corner_y = s / 3.0f;
     state.screen.fill_box(at(corner_x, corner_y), at(corner_x + s / 3.0f, corner_y + s / 3.0f),
                           (k + 8) % 16);
-    state.screen.draw_line(at(400, 400), at(0, 400), -1);
+    draw_bottom_grid_line(state);
     const std::int32_t blue = ask_component(state, 26, "How many blue  ");
     const std::int32_t green = ask_component(state, 27, "How many green ");
     const std::int32_t red = ask_component(state, 28, "How many red   ");
