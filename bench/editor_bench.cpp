@@ -5,7 +5,7 @@
 
 #include "editor/editing_loop.h"
 #include "editor/flood_fill.h"
-#include "editor/picture.h"
+#include "picture/picture.h"
 #include "host/scripted/scripted_host.h"
 #include "platform/errors.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "editor/picture.h"
+#include "picture/picture.h"
 
 namespace cellpaint {
 

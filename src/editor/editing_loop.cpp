@@ -5,7 +5,7 @@
 #include "editor/circle_tool.h"
 #include "editor/flood_fill.h"
 #include "editor/palette_editing.h"
-#include "editor/picture.h"
+#include "picture/picture.h"
 #include "menu/options_menu.h"
 
 namespace cellpaint {

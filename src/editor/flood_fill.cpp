@@ -1,6 +1,6 @@
 #include "editor/flood_fill.h"
 
-#include "editor/picture.h"
+#include "picture/picture.h"
 
 namespace cellpaint {
 

@@ -1,6 +1,6 @@
 #include "editor/palette_editing.h"
 
-#include "editor/picture.h"
+#include "picture/picture.h"
 #include "platform/numbers.h"
 
 namespace cellpaint {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "editor/editing_loop.h"
-#include "editor/picture.h"
+#include "picture/picture.h"
 #include "menu/options_menu.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"

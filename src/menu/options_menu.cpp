@@ -1,6 +1,6 @@
 #include "menu/options_menu.h"
 
-#include "editor/picture.h"
+#include "picture/picture.h"
 
 namespace cellpaint {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "editor/picture.h"
+#include "picture/picture.h"
 #include "host/scripted/scripted_host.h"
 #include "platform/font_8x16.h"
 

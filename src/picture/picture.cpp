@@ -1,4 +1,4 @@
-#include "editor/picture.h"
+#include "picture/picture.h"
 
 #include "platform/console.h"
 #include "platform/numbers.h"

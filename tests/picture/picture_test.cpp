@@ -1,13 +1,13 @@
-#include "editor/picture.h"
+#include "picture/picture.h"
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_fixture.h"
+#include "picture/picture_fixture.h"
 
 namespace cellpaint::testing {
 namespace {
 
-class PictureTest : public EditorFixture {
+class PictureTest : public PictureFixture {
   protected:
     struct Box {
         int left, top, right, bottom;
