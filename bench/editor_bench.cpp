@@ -5,8 +5,8 @@
 
 #include "editor/editing_loop.h"
 #include "editor/flood_fill.h"
-#include "picture/picture.h"
 #include "host/scripted/scripted_host.h"
+#include "picture/picture.h"
 #include "platform/errors.h"
 
 namespace cellpaint {

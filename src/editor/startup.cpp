@@ -5,8 +5,8 @@
 #include <new>
 
 #include "editor/editing_loop.h"
-#include "picture/picture.h"
 #include "menu/options_menu.h"
+#include "picture/picture.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
@@ -14,16 +14,19 @@ namespace cellpaint {
 
 namespace {
 
+// The outline (its bottom and right edges continuing from the pen), the row divider, the
+// column dividers, then the icon.
 void draw_tool_panel(RasterScreen& screen) {
-    screen.draw_line(at(420, 350), at(620, 350), -1);
-    screen.draw_line(at(420, 350), at(420, 450), -1);
-    screen.draw_line(at(620, 450), -1);
-    screen.draw_line(at(620, 350), -1);
-    screen.draw_line(at(420, 400), at(620, 400), -1);
-    screen.draw_line(at(470, 350), at(470, 450), -1);
-    screen.draw_line(at(520, 350), at(520, 450), -1);
-    screen.draw_line(at(570, 350), at(570, 450), -1);
-    screen.draw_line(at(425, 360), at(465, 390), -1);
+    const Rect& p = tool_panel;
+    screen.draw_line(p.top_left(), at(p.right, p.top), -1);
+    screen.draw_line(p.top_left(), at(p.left, p.bottom), -1);
+    screen.draw_line(p.bottom_right(), -1);
+    screen.draw_line(at(p.right, p.top), -1);
+    screen.draw_line(at(p.left, p.top + tool_square), at(p.right, p.top + tool_square), -1);
+    for (int x = p.left + tool_square; x < p.right; x += tool_square)
+        screen.draw_line(at(x, p.top), at(x, p.bottom), -1);
+    screen.draw_line(at(tool_icon.from.x, tool_icon.from.y), at(tool_icon.to.x, tool_icon.to.y),
+                     -1);
 }
 
 // One start of the program, up to the editing loop's return after New.
@@ -44,10 +47,9 @@ void start(ProgramState& state) {
     }
     draw_tool_panel(state.screen);
     draw_grid_lines(state);
-    state.swatch_size = 15;
     draw_colour_bar(state);
-    state.screen.fill_box(at(420, 125), at(620, 141), 5);
-    state.screen.stamp_image(at(420, 125), state.label_images[0]);
+    state.screen.fill_box(menu_bar.top_left(), menu_bar.bottom_right(), menu_bar_colour);
+    state.screen.stamp_image(menu_bar.top_left(), state.label_images[0]);
     draw_preview_frame(state, 15);
     state.mouse.mouse_show();
     editing_loop(state);

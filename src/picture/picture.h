@@ -1,12 +1,14 @@
 #pragma once
 
-// The picture state of one start of the program, the fixed screen layout and the redraw
-// operations that several parts of the editor share.
+// The picture state of one start of the program and the redraw operations that the menu and
+// the editor share.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "picture/layout.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/raster_screen.h"
@@ -25,7 +27,8 @@ constexpr std::array<float, 16> default_palette{0,      2624005, 340485,  328960
 constexpr int label_count = 11;
 
 // Everything one start of the program owns. A restart drops it and builds a new one.
-struct ProgramState {
+class ProgramState {
+  public:
     explicit ProgramState(Platform& p)
         : platform(p), host(p.host), screen(p.screen), console(p.console), mouse(p.host) {}
     ProgramState(const ProgramState&) = delete;
@@ -41,7 +44,6 @@ struct ProgramState {
     CellTable cells{};
     CellTable undo_cells{};
     std::array<float, 16> palette{};
-    std::int16_t swatch_size = 15;
     std::string file_name;
     std::int16_t new_requested = 0;
     std::array<ImageBuffer, label_count> label_images{};
@@ -49,8 +51,16 @@ struct ProgramState {
     std::int16_t current_colour = 0;
 };
 
+struct Cell {
+    int column = 0;
+    int row = 0;
+};
+
 // Step of the grid lines and divisor of the pointer-to-cell rule.
 int cell_pitch(const ProgramState& state);
+// The cell under a pointer position; none left of or above the grid, or past the last cell
+// of a size that does not divide 400.
+std::optional<Cell> cell_at(const ProgramState& state, int x, int y);
 
 void draw_grid_lines(ProgramState& state);
 void draw_cell(ProgramState& state, int i, int j, int colour);
@@ -64,8 +74,8 @@ void clear_prompt_row(ProgramState& state, int row);
 void keep_picture_for_undo(ProgramState& state);
 
 // Where the preview shows cell (column, row).
-inline PixelPosition preview_pixel(const ProgramState& state, int column, int row) {
-    return {410 + column, state.swatch_size + 7 + row};
+inline PixelPosition preview_pixel(int column, int row) {
+    return {preview_origin.x + column, preview_origin.y + row};
 }
 
 } // namespace cellpaint

@@ -79,6 +79,31 @@ TEST_F(FloodFillTest, FillsAWholeHundredByHundredPicture) {
     EXPECT_EQ(pixel(4 * 99 + 2, 4 * 99 + 2), 3);
 }
 
+TEST_F(FloodFillTest, AStartOutsideThePictureChangesNothing) {
+    struct Case {
+        const char* name;
+        int size, x, y;
+    };
+    // Size 9 has a pitch of 44: x 396..398 would be column 9.
+    const std::vector<Case> cases = {{"left of the grid", 20, -1, 5},
+                                     {"above the grid", 20, 5, -1},
+                                     {"far up and left", 20, -300, -300},
+                                     {"past the last column", 9, 397, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.state.grid_size = static_cast<std::int16_t>(c.size);
+        s.set_picture({"0110", "0220"});
+        const CellTable before = s.state.cells;
+        s.state.undo_cells[0][0] = 9;
+        s.state.current_colour = 4;
+        flood_fill(s.state, c.x, c.y);
+        EXPECT_EQ(s.state.cells, before);
+        EXPECT_EQ(s.state.undo_cells[0][0], 9);
+        EXPECT_EQ(s.pixel(409, 21), 0) << "no frame drawn";
+    }
+}
+
 TEST_F(FloodFillTest, UndoAfterAFillBringsBackThePicture) {
     set_picture({"0110", "0220"});
     // Colour 1 current; both buttons on cell (0,0); then undo below the grid.

@@ -33,7 +33,7 @@ struct PictureSession {
 
     int pixel(int x, int y) const { return platform.screen.get_pixel(x, y); }
     int preview(int i, int j) const {
-        const PixelPosition p = preview_pixel(state, i, j);
+        const PixelPosition p = preview_pixel(i, j);
         return pixel(p.x, p.y);
     }
     // Lays a picture of rows of digits/letters (0-9, a-f) into the cells, row j from the top.
