@@ -31,7 +31,7 @@ std::int16_t ask_radius(ProgramState& state) {
 void take_circle_into_picture(ProgramState& state) {
     const std::int16_t colour = state.current_colour;
     std::vector<PixelPosition> changed;
-    const int n = state.grid_size;
+    const int n = state.grid_size();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const PixelPosition p = preview_pixel(i, j);

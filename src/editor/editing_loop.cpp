@@ -34,7 +34,7 @@ void set_cell(ProgramState& state, int x, int y, std::int16_t colour) {
 
 void undo(ProgramState& state) {
     draw_grid_lines(state);
-    const int n = state.grid_size;
+    const int n = state.grid_size();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             state.cells[i][j] = state.undo_cells[i][j];

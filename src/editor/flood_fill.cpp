@@ -19,7 +19,7 @@ void flood_fill(ProgramState& state, int pointer_x, int pointer_y) {
     state.screen.paint_region(at(start.x, start.y), state.current_colour, state.current_colour);
     draw_preview_frame(state, 15);
     keep_picture_for_undo(state);
-    const int n = state.grid_size;
+    const int n = state.grid_size();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const PixelPosition p = preview_pixel(i, j);

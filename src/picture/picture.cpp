@@ -5,9 +5,15 @@
 
 namespace cellpaint {
 
+bool ProgramState::set_grid_size(int n) {
+    if (n < min_grid_size || n > max_grid_size) return false;
+    grid_size_ = static_cast<std::int16_t>(n);
+    return true;
+}
+
 int cell_pitch(const ProgramState& state) {
     return static_cast<int>(
-        round_half_even(static_cast<float>(grid_side) / static_cast<float>(state.grid_size)));
+        round_half_even(static_cast<float>(grid_side) / static_cast<float>(state.grid_size())));
 }
 
 std::optional<Cell> cell_at(const ProgramState& state, int x, int y) {
@@ -16,7 +22,7 @@ std::optional<Cell> cell_at(const ProgramState& state, int x, int y) {
     if (x < 0 || y < 0) return std::nullopt;
     const int pitch = cell_pitch(state);
     const Cell cell{x / pitch, y / pitch};
-    if (cell.column >= state.grid_size || cell.row >= state.grid_size) return std::nullopt;
+    if (cell.column >= state.grid_size() || cell.row >= state.grid_size()) return std::nullopt;
     return cell;
 }
 
@@ -32,7 +38,7 @@ void draw_grid_lines(ProgramState& state) {
 void draw_cell(ProgramState& state, int i, int j, int colour) {
     // Each step in single precision: for sizes that do not divide 400 the rounding decides
     // which edge pixels a cell covers.
-    const float n = state.grid_size;
+    const float n = state.grid_size();
     const float side = static_cast<float>(grid_side) / n - 1.0f;
     const float left = static_cast<float>(grid_side) * (static_cast<float>(i) / n);
     const float top = static_cast<float>(grid_side) * (static_cast<float>(j) / n);
@@ -40,14 +46,14 @@ void draw_cell(ProgramState& state, int i, int j, int colour) {
 }
 
 void draw_picture(ProgramState& state) {
-    const int n = state.grid_size;
+    const int n = state.grid_size();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             draw_cell(state, i, j, state.cells[i][j]);
 }
 
 void draw_preview(ProgramState& state) {
-    const int n = state.grid_size;
+    const int n = state.grid_size();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const PixelPosition p = preview_pixel(i, j);
@@ -56,7 +62,7 @@ void draw_preview(ProgramState& state) {
 }
 
 void draw_preview_frame(ProgramState& state, int colour) {
-    const Rect frame = preview_frame(state.grid_size);
+    const Rect frame = preview_frame(state.grid_size());
     state.screen.draw_box(frame.top_left(), frame.bottom_right(), colour);
 }
 
@@ -77,7 +83,7 @@ void clear_prompt_row(ProgramState& state, int row) {
 }
 
 void keep_picture_for_undo(ProgramState& state) {
-    const int n = state.grid_size;
+    const int n = state.grid_size();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
             state.undo_cells[i][j] = state.cells[i][j];

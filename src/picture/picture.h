@@ -15,6 +15,7 @@
 
 namespace cellpaint {
 
+constexpr int min_grid_size = 2;
 constexpr int max_grid_size = 100;
 // Indexed [column][row].
 using CellTable = std::array<std::array<std::int16_t, max_grid_size>, max_grid_size>;
@@ -40,7 +41,12 @@ class ProgramState {
     Console& console;
     Mouse mouse;
 
-    std::int16_t grid_size = 20;
+    // Cells per side of the picture, always min_grid_size..max_grid_size.
+    std::int16_t grid_size() const { return grid_size_; }
+    // Refuses any other size and keeps the one there was, so no size the tables cannot hold
+    // reaches the drawing or the cells.
+    [[nodiscard]] bool set_grid_size(int n);
+
     CellTable cells{};
     CellTable undo_cells{};
     std::array<float, 16> palette{};
@@ -49,6 +55,9 @@ class ProgramState {
     std::array<ImageBuffer, label_count> label_images{};
     // The editing loop's drawing colour; the tools read it and palette editing sets it.
     std::int16_t current_colour = 0;
+
+  private:
+    std::int16_t grid_size_ = 20;
 };
 
 struct Cell {

@@ -239,7 +239,7 @@ TEST_F(EditingLoopTest, OtherKeysAreDropped) {
 
 TEST_F(EditingLoopTest, PressesBeyondAPictureThatDoesNotFillTheGridAreIgnored) {
     // Size 9 has a pitch of 44: x 396..398 would be column 9, outside the picture.
-    state.grid_size = 9;
+    ASSERT_TRUE(state.set_grid_size(9));
     host.reading(1, 440, 5).reading(1, 397, 10).reading(2, 10, 397).reading(3, 397, 397);
     host.reading(1, 390, 10);
     run_loop();

@@ -48,7 +48,7 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state.grid_size = 5;
+        ASSERT_TRUE(state.set_grid_size(5));
         state.cells = {};
         set_picture(c.before);
         const CellTable before = state.cells;
@@ -67,7 +67,7 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
 }
 
 TEST_F(FloodFillTest, FillsAWholeHundredByHundredPicture) {
-    state.grid_size = 100;
+    ASSERT_TRUE(state.set_grid_size(100));
     state.cells[50][50] = 7;
     state.current_colour = 3;
     flood_fill(state, 0, 0);
@@ -92,7 +92,7 @@ TEST_F(FloodFillTest, AStartOutsideThePictureChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
-        s.state.grid_size = static_cast<std::int16_t>(c.size);
+        ASSERT_TRUE(s.state.set_grid_size(c.size));
         s.set_picture({"0110", "0220"});
         const CellTable before = s.state.cells;
         s.state.undo_cells[0][0] = 9;

@@ -49,8 +49,8 @@ struct PictureSession {
     }
     std::string picture_rows() const {
         std::string out;
-        for (int j = 0; j < state.grid_size; ++j) {
-            for (int i = 0; i < state.grid_size; ++i)
+        for (int j = 0; j < state.grid_size(); ++j) {
+            for (int i = 0; i < state.grid_size(); ++i)
                 out += "0123456789abcdef"[state.cells[i][j] & 15];
             out += '\n';
         }
