@@ -1,6 +1,7 @@
 #include "editor/startup.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -55,10 +56,9 @@ void start(ProgramState& state) {
     editing_loop(state);
 }
 
-} // namespace
-
-int run_program(Host& host, const std::vector<std::string>& arguments) {
-    Platform platform(host, make_command_tail(arguments));
+// Starts the program again after every New until it ends; any failure on the way becomes the
+// error report. Only a failure of the report itself leaves here as an exception.
+int run_starts(Platform& platform) {
     try {
         try {
             for (;;) {
@@ -67,14 +67,41 @@ int run_program(Host& host, const std::vector<std::string>& arguments) {
                 start(*state);
                 platform.channel.file_close_all();
             }
+        } catch (const ProgramEnd&) {
+            throw; // the normal way out, not a failure
         } catch (const PlatformError& error) {
             platform.console.fatal_error(error);
         } catch (const std::bad_alloc&) {
             platform.console.fatal_error(PlatformError(out_of_memory));
+        } catch (const std::exception& error) {
+            // The report has no room for the cause; whoever started the program may want it.
+            std::fprintf(stderr, "cellpaint: internal error: %s\n", error.what());
+            platform.console.fatal_error(PlatformError(internal_error));
+        } catch (...) {
+            std::fputs("cellpaint: internal error: unknown exception\n", stderr);
+            platform.console.fatal_error(PlatformError(internal_error));
         }
     } catch (const ProgramEnd& end) {
         platform.channel.file_close_all();
         return end.status;
+    }
+}
+
+} // namespace
+
+int run_program(Host& host, const std::vector<std::string>& arguments) {
+    constexpr int error_status = 255;
+    try {
+        Platform platform(host, make_command_tail(arguments));
+        return run_starts(platform);
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cellpaint: cannot show the error report: %s\n", error.what());
+        return error_status;
+    } catch (...) {
+        std::fputs("cellpaint: cannot show the error report: unknown exception\n", stderr);
+        return error_status;
     }
 }
 
