@@ -30,7 +30,7 @@ struct Line {
     PixelPosition to;
 };
 
-// The magnified picture with its grid lines, which lie on x and y = 0 and 400.
+// The magnified picture; its outer grid lines lie on x and y = 0 and 400.
 constexpr int grid_side = 400;
 constexpr Rect grid_area{0, 0, grid_side, grid_side};
 // Presses that reach a cell: x and y 0..398. The last pixel row and column of the grid area
