@@ -3,10 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "editor/editing_loop.h"
 #include "editor/flood_fill.h"
-#include "editor/picture.h"
 #include "host/scripted/scripted_host.h"
+#include "picture/picture.h"
 #include "platform/errors.h"
 
 namespace cellpaint {
@@ -17,7 +19,7 @@ struct Editor {
     Platform platform{host, ""};
     ProgramState state{platform};
     Editor() {
-        state.grid_size = 100;
+        if (!state.set_grid_size(100)) std::abort();
         for (int i = 0; i < 100; ++i)
             for (int j = 0; j < 100; ++j)
                 state.cells[i][j] = static_cast<std::int16_t>((i + j) % 16);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "editor/picture.h"
+#include "picture/picture.h"
 
 namespace cellpaint {
 
@@ -18,10 +18,10 @@ void pause(Host& host, double seconds) {
 
 std::int16_t ask_radius(ProgramState& state) {
     for (;;) {
-        state.console.set_cursor(28, 1);
+        state.console.set_cursor(question_row, 1);
         const std::int16_t radius = state.console.ask_integer("Radius ");
         if (radius >= 0) return radius;
-        clear_prompt_row(state, 28);
+        clear_prompt_row(state, question_row);
     }
 }
 
@@ -31,9 +31,10 @@ std::int16_t ask_radius(ProgramState& state) {
 void take_circle_into_picture(ProgramState& state) {
     const std::int16_t colour = state.current_colour;
     std::vector<PixelPosition> changed;
-    for (int i = 0; i < state.grid_size; ++i)
-        for (int j = 0; j < state.grid_size; ++j) {
-            const PixelPosition p = preview_pixel(state, i, j);
+    const int n = state.grid_size();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const PixelPosition p = preview_pixel(i, j);
             if (state.cells[i][j] != colour && state.screen.get_pixel(p.x, p.y) == colour)
                 changed.push_back({i, j});
         }
@@ -64,11 +65,11 @@ void circle_tool(ProgramState& state) {
     const int r = y / pitch;
 
     draw_preview(state);
-    const PixelPosition centre = preview_pixel(state, c, r);
+    const PixelPosition centre = preview_pixel(c, r);
     state.screen.draw_circle(at(centre.x, centre.y), radius, state.current_colour);
     take_circle_into_picture(state);
 
-    state.console.set_cursor(29, 1);
+    state.console.set_cursor(circle_numbers_row, 1);
     state.console.print_int_zone(static_cast<std::int16_t>(c));
     state.console.print_int_zone(static_cast<std::int16_t>(r));
     state.console.print_int_zone(radius);

@@ -2,7 +2,7 @@
 
 namespace cellpaint {
 
-struct ProgramState;
+class ProgramState;
 
 void circle_tool(ProgramState& state);
 

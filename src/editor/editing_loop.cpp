@@ -1,12 +1,13 @@
 #include "editor/editing_loop.h"
 
+#include <optional>
 #include <string_view>
 
 #include "editor/circle_tool.h"
 #include "editor/flood_fill.h"
 #include "editor/palette_editing.h"
-#include "editor/picture.h"
 #include "menu/options_menu.h"
+#include "picture/picture.h"
 
 namespace cellpaint {
 
@@ -17,29 +18,13 @@ constexpr int right_button = 2;
 constexpr int both_buttons = 3;
 constexpr std::string_view ctrl_end{"\0\x75", 2};
 
-bool in_tool_area(int x, int y) {
-    return x > 420 && y > 350;
-}
-bool in_undo_strip(int x, int y) {
-    return x < 399 && y > 400;
-}
-bool in_grid(int x, int y) {
-    return x < 399 && y < 399;
-}
-bool in_colour_bar(const ProgramState& state, int x, int y) {
-    return x > 401 && y < state.swatch_size;
-}
-bool in_menu_bar(int x, int y) {
-    return x > 420 && x < 620 && y > 125 && y < 141;
-}
-
-// Painting and erasing share one rule; a cell beyond the picture (only possible with a size
-// that does not divide 400) is left alone, so nothing is drawn or stored outside the picture.
+// Painting and erasing share one rule; a press outside the picture (left of or above it, or
+// past the last cell of a size that does not divide 400) is left alone, so nothing is drawn
+// or stored outside the picture.
 void set_cell(ProgramState& state, int x, int y, std::int16_t colour) {
-    const int pitch = cell_pitch(state);
-    const int c = x / pitch;
-    const int r = y / pitch;
-    if (c >= state.grid_size || r >= state.grid_size) return;
+    const std::optional<Cell> cell = cell_at(state, x, y);
+    if (!cell) return;
+    const auto [c, r] = *cell;
     state.mouse.mouse_hide();
     draw_cell(state, c, r, colour);
     state.undo_cells[c][r] = state.cells[c][r];
@@ -49,8 +34,9 @@ void set_cell(ProgramState& state, int x, int y, std::int16_t colour) {
 
 void undo(ProgramState& state) {
     draw_grid_lines(state);
-    for (int i = 0; i < state.grid_size; ++i)
-        for (int j = 0; j < state.grid_size; ++j) {
+    const int n = state.grid_size();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
             state.cells[i][j] = state.undo_cells[i][j];
             draw_cell(state, i, j, state.cells[i][j]);
         }
@@ -58,9 +44,11 @@ void undo(ProgramState& state) {
 }
 
 void select_colour(ProgramState& state, int x) {
-    state.current_colour = static_cast<std::int16_t>((x - 401) / state.swatch_size);
-    state.screen.fill_box(at(0, 401), at(21, 421), state.current_colour);
-    state.screen.draw_box(at(0, 401), at(21, 421), (state.current_colour + 8) % 16);
+    state.current_colour = static_cast<std::int16_t>(colour_bar_index(x));
+    const Rect& swatch = colour_swatch;
+    state.screen.fill_box(swatch.top_left(), swatch.bottom_right(), state.current_colour);
+    state.screen.draw_box(swatch.top_left(), swatch.bottom_right(),
+                          (state.current_colour + 8) % 16);
 }
 
 } // namespace
@@ -79,24 +67,24 @@ void editing_loop(ProgramState& state) {
         const int y = pointer_y;
         switch (button_state) {
         case left_button:
-            if (in_tool_area(x, y)) circle_tool(state);
-            if (in_undo_strip(x, y)) undo(state);
-            if (in_grid(x, y)) set_cell(state, x, y, state.current_colour);
-            if (in_colour_bar(state, x, y)) select_colour(state, x);
-            if (in_menu_bar(x, y)) {
+            if (tool_area.strictly_contains(x, y)) circle_tool(state);
+            if (undo_strip.strictly_contains(x, y)) undo(state);
+            if (grid_hit.strictly_contains(x, y)) set_cell(state, x, y, state.current_colour);
+            if (colour_bar_hit.strictly_contains(x, y)) select_colour(state, x);
+            if (menu_bar.strictly_contains(x, y)) {
                 options_menu(state);
                 if (state.new_requested == 1) return;
             }
             draw_preview(state);
             break;
         case right_button:
-            if (in_grid(x, y)) set_cell(state, x, y, 0);
+            if (grid_hit.strictly_contains(x, y)) set_cell(state, x, y, 0);
             draw_preview(state);
             break;
         case both_buttons:
             state.mouse.mouse_hide();
-            if (in_grid(x, y)) flood_fill(state, x, y);
-            if (in_colour_bar(state, x, y)) edit_palette_entry(state, x);
+            if (grid_hit.strictly_contains(x, y)) flood_fill(state, x, y);
+            if (colour_bar_hit.strictly_contains(x, y)) edit_palette_entry(state, x);
             state.mouse.mouse_show();
             break;
         default:

@@ -2,7 +2,7 @@
 
 namespace cellpaint {
 
-struct ProgramState;
+class ProgramState;
 
 // Returns only when New was chosen in the Options menu.
 void editing_loop(ProgramState& state);

@@ -1,27 +1,28 @@
 #include "editor/flood_fill.h"
 
-#include "editor/picture.h"
+#include <optional>
+
+#include "picture/picture.h"
 
 namespace cellpaint {
 
 // The preview is the canvas: framed in the current colour, it holds the region fill inside
 // the picture, and the filled pixels are read back into the cells.
 void flood_fill(ProgramState& state, int pointer_x, int pointer_y) {
-    const int pitch = cell_pitch(state);
-    const int c = pointer_x / pitch;
-    const int r = pointer_y / pitch;
-    // Beyond the picture the start pixel would lie on or outside the frame.
-    if (c >= state.grid_size || r >= state.grid_size) return;
+    // Outside the picture the start pixel would lie on or outside the frame.
+    const std::optional<Cell> cell = cell_at(state, pointer_x, pointer_y);
+    if (!cell) return;
 
     draw_preview(state);
     draw_preview_frame(state, state.current_colour);
-    const PixelPosition start = preview_pixel(state, c, r);
+    const PixelPosition start = preview_pixel(cell->column, cell->row);
     state.screen.paint_region(at(start.x, start.y), state.current_colour, state.current_colour);
     draw_preview_frame(state, 15);
     keep_picture_for_undo(state);
-    for (int i = 0; i < state.grid_size; ++i)
-        for (int j = 0; j < state.grid_size; ++j) {
-            const PixelPosition p = preview_pixel(state, i, j);
+    const int n = state.grid_size();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const PixelPosition p = preview_pixel(i, j);
             state.cells[i][j] = static_cast<std::int16_t>(state.screen.get_pixel(p.x, p.y));
         }
     draw_grid_lines(state);

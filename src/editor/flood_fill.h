@@ -2,7 +2,7 @@
 
 namespace cellpaint {
 
-struct ProgramState;
+class ProgramState;
 
 void flood_fill(ProgramState& state, int pointer_x, int pointer_y);
 

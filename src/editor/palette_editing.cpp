@@ -1,15 +1,20 @@
 #include "editor/palette_editing.h"
 
-#include "editor/picture.h"
+#include "picture/picture.h"
 #include "platform/numbers.h"
 
 namespace cellpaint {
 
 namespace {
 
-// Text row 26 covers y = 400, so clearing it takes the bottom grid line away.
+constexpr int blue_row = first_prompt_row;
+constexpr int green_row = first_prompt_row + 1;
+constexpr int red_row = first_prompt_row + 2;
+
+// The first prompt row covers y = 400, so clearing it takes the bottom grid line away.
 void draw_bottom_grid_line(ProgramState& state) {
-    state.screen.draw_line(at(400, 400), at(0, 400), -1);
+    const Rect& g = grid_area;
+    state.screen.draw_line(at(g.right, g.bottom), at(g.left, g.bottom), -1);
 }
 
 // Asks on a fixed row until the answer is a 6-bit component; a refused answer clears the row
@@ -20,27 +25,28 @@ std::int16_t ask_component(ProgramState& state, int row, const char* prompt) {
         const std::int16_t value = state.console.ask_integer(prompt);
         if (value >= 0 && value <= 63) return value;
         clear_prompt_row(state, row);
-        if (row == 26) draw_bottom_grid_line(state);
+        if (row == first_prompt_row) draw_bottom_grid_line(state);
     }
 }
 
 } // namespace
 
 void edit_palette_entry(ProgramState& state, int pointer_x) {
-    const int s = state.swatch_size;
-    const int k = (pointer_x - 401) / s;
+    const int k = colour_bar_index(pointer_x);
     state.current_colour = static_cast<std::int16_t>(k);
-    clear_prompt_row(state, 26);
-    clear_prompt_row(state, 27);
-    clear_prompt_row(state, 28);
-    const float corner_x = 401.0f + s * k + s / 3.0f;
-    const float corner_y = s / 3.0f;
+    for (int row = blue_row; row <= red_row; ++row)
+        clear_prompt_row(state, row);
+    // A marker in the middle third of the entry's colour-bar cell.
+    const float s = swatch_size;
+    const Rect cell = colour_bar_cell(k);
+    const float corner_x = static_cast<float>(cell.left) + s / 3.0f;
+    const float corner_y = static_cast<float>(cell.top) + s / 3.0f;
     state.screen.fill_box(at(corner_x, corner_y), at(corner_x + s / 3.0f, corner_y + s / 3.0f),
                           (k + 8) % 16);
     draw_bottom_grid_line(state);
-    const std::int32_t blue = ask_component(state, 26, "How many blue  ");
-    const std::int32_t green = ask_component(state, 27, "How many green ");
-    const std::int32_t red = ask_component(state, 28, "How many red   ");
+    const std::int32_t blue = ask_component(state, blue_row, "How many blue  ");
+    const std::int32_t green = ask_component(state, green_row, "How many green ");
+    const std::int32_t red = ask_component(state, red_row, "How many red   ");
     state.palette[k] = static_cast<float>(65536 * blue + 256 * green + red);
     state.screen.set_palette_entry(k, static_cast<std::int32_t>(round_half_even(state.palette[k])));
     draw_colour_bar_cell(state, k);

@@ -2,7 +2,7 @@
 
 namespace cellpaint {
 
-struct ProgramState;
+class ProgramState;
 
 void edit_palette_entry(ProgramState& state, int pointer_x);
 

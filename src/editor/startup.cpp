@@ -1,12 +1,13 @@
 #include "editor/startup.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <new>
 
 #include "editor/editing_loop.h"
-#include "editor/picture.h"
 #include "menu/options_menu.h"
+#include "picture/picture.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
@@ -14,16 +15,19 @@ namespace cellpaint {
 
 namespace {
 
+// The outline (its bottom and right edges continuing from the pen), the row divider, the
+// column dividers, then the icon.
 void draw_tool_panel(RasterScreen& screen) {
-    screen.draw_line(at(420, 350), at(620, 350), -1);
-    screen.draw_line(at(420, 350), at(420, 450), -1);
-    screen.draw_line(at(620, 450), -1);
-    screen.draw_line(at(620, 350), -1);
-    screen.draw_line(at(420, 400), at(620, 400), -1);
-    screen.draw_line(at(470, 350), at(470, 450), -1);
-    screen.draw_line(at(520, 350), at(520, 450), -1);
-    screen.draw_line(at(570, 350), at(570, 450), -1);
-    screen.draw_line(at(425, 360), at(465, 390), -1);
+    const Rect& p = tool_panel;
+    screen.draw_line(p.top_left(), at(p.right, p.top), -1);
+    screen.draw_line(p.top_left(), at(p.left, p.bottom), -1);
+    screen.draw_line(p.bottom_right(), -1);
+    screen.draw_line(at(p.right, p.top), -1);
+    screen.draw_line(at(p.left, p.top + tool_square), at(p.right, p.top + tool_square), -1);
+    for (int x = p.left + tool_square; x < p.right; x += tool_square)
+        screen.draw_line(at(x, p.top), at(x, p.bottom), -1);
+    screen.draw_line(at(tool_icon.from.x, tool_icon.from.y), at(tool_icon.to.x, tool_icon.to.y),
+                     -1);
 }
 
 // One start of the program, up to the editing loop's return after New.
@@ -44,19 +48,17 @@ void start(ProgramState& state) {
     }
     draw_tool_panel(state.screen);
     draw_grid_lines(state);
-    state.swatch_size = 15;
     draw_colour_bar(state);
-    state.screen.fill_box(at(420, 125), at(620, 141), 5);
-    state.screen.stamp_image(at(420, 125), state.label_images[0]);
+    state.screen.fill_box(menu_bar.top_left(), menu_bar.bottom_right(), menu_bar_colour);
+    state.screen.stamp_image(menu_bar.top_left(), state.label_images[0]);
     draw_preview_frame(state, 15);
     state.mouse.mouse_show();
     editing_loop(state);
 }
 
-} // namespace
-
-int run_program(Host& host, const std::vector<std::string>& arguments) {
-    Platform platform(host, make_command_tail(arguments));
+// Starts the program again after every New until it ends; any failure on the way becomes the
+// error report. Only a failure of the report itself leaves here as an exception.
+int run_starts(Platform& platform) {
     try {
         try {
             for (;;) {
@@ -65,14 +67,41 @@ int run_program(Host& host, const std::vector<std::string>& arguments) {
                 start(*state);
                 platform.channel.file_close_all();
             }
+        } catch (const ProgramEnd&) {
+            throw; // the normal way out, not a failure
         } catch (const PlatformError& error) {
             platform.console.fatal_error(error);
         } catch (const std::bad_alloc&) {
             platform.console.fatal_error(PlatformError(out_of_memory));
+        } catch (const std::exception& error) {
+            // The report has no room for the cause; whoever started the program may want it.
+            std::fprintf(stderr, "cellpaint: internal error: %s\n", error.what());
+            platform.console.fatal_error(PlatformError(internal_error));
+        } catch (...) {
+            std::fputs("cellpaint: internal error: unknown exception\n", stderr);
+            platform.console.fatal_error(PlatformError(internal_error));
         }
     } catch (const ProgramEnd& end) {
         platform.channel.file_close_all();
         return end.status;
+    }
+}
+
+} // namespace
+
+int run_program(Host& host, const std::vector<std::string>& arguments) {
+    constexpr int error_status = 255;
+    try {
+        Platform platform(host, make_command_tail(arguments));
+        return run_starts(platform);
+    } catch (const ProgramEnd& end) {
+        return end.status;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cellpaint: cannot show the error report: %s\n", error.what());
+        return error_status;
+    } catch (...) {
+        std::fputs("cellpaint: cannot show the error report: unknown exception\n", stderr);
+        return error_status;
     }
 }
 

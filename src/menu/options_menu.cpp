@@ -1,6 +1,6 @@
 #include "menu/options_menu.h"
 
-#include "editor/picture.h"
+#include "picture/picture.h"
 
 namespace cellpaint {
 
@@ -15,10 +15,11 @@ constexpr const char* label_texts[label_count] = {
 
 void build_label_images(ProgramState& state) {
     for (int k = 0; k < label_count; ++k) {
-        state.console.set_cursor(2, 2);
+        state.console.set_cursor(label_text_row, label_text_column);
         state.console.print_line(label_texts[k]);
-        state.screen.draw_box(at(5, 15), at(205, 31), -1);
-        state.screen.capture_image(at(5, 15), at(205, 31), state.label_images[k]);
+        state.screen.draw_box(label_box.top_left(), label_box.bottom_right(), -1);
+        state.screen.capture_image(label_box.top_left(), label_box.bottom_right(),
+                                   state.label_images[k]);
         if (k < label_count - 1) state.screen.screen_clear();
     }
 }

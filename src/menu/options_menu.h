@@ -2,7 +2,7 @@
 
 namespace cellpaint {
 
-struct ProgramState;
+class ProgramState;
 
 // Prints, boxes and captures the 11 menu label images; leaves the last one on the screen.
 void build_label_images(ProgramState& state);

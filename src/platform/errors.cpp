@@ -10,6 +10,8 @@ const char* error_message(int number) {
         return "Overflow";
     case out_of_memory:
         return "Out of memory";
+    case internal_error:
+        return "Internal error";
     case bad_file_name_or_number:
         return "Bad file name or number";
     case file_already_open:

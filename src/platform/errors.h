@@ -10,6 +10,7 @@ enum ErrorNumber : int {
     illegal_function_call = 5,
     overflow_error = 6,
     out_of_memory = 7,
+    internal_error = 51,
     bad_file_name_or_number = 52,
     file_already_open = 55,
     device_io_error = 57,

@@ -51,6 +51,13 @@ TEST_F(EditingLoopTest, PressesActOnlyStrictlyInsideTheirAreas) {
         {"both buttons x=399", 3, 399, 10, Effect::nothing},
         {"both buttons below the grid", 3, 10, 401, Effect::nothing},
         {"both buttons on the colour bar", 3, 500, 5, Effect::select, 6},
+        {"left of the grid x=-1", 1, -1, 10, Effect::nothing},
+        {"above the grid y=-1", 1, 10, -1, Effect::nothing},
+        {"left of the undo strip x=-1", 1, -1, 450, Effect::nothing},
+        {"above the colour bar y=-1", 1, 500, -1, Effect::nothing},
+        {"right button left of the grid", 2, -5, 10, Effect::nothing},
+        {"both buttons above the grid", 3, 10, -5, Effect::nothing},
+        {"both buttons above the colour bar", 3, 500, -1, Effect::nothing},
         {"third button alone", 4, 10, 10, Effect::nothing},
         {"left with a third button", 5, 10, 10, Effect::nothing},
     };
@@ -232,7 +239,7 @@ TEST_F(EditingLoopTest, OtherKeysAreDropped) {
 
 TEST_F(EditingLoopTest, PressesBeyondAPictureThatDoesNotFillTheGridAreIgnored) {
     // Size 9 has a pitch of 44: x 396..398 would be column 9, outside the picture.
-    state.grid_size = 9;
+    ASSERT_TRUE(state.set_grid_size(9));
     host.reading(1, 440, 5).reading(1, 397, 10).reading(2, 10, 397).reading(3, 397, 397);
     host.reading(1, 390, 10);
     run_loop();

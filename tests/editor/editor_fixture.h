@@ -1,64 +1,17 @@
 #pragma once
 
-// One start's state on a scripted host, for driving the editor's operations directly and
-// reading the cells, the undo store and the screen afterwards. A table test makes a Session
-// for each row.
+// A picture session that can also run the editing loop.
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include "editor/editing_loop.h"
-#include "editor/picture.h"
-#include "host/scripted/scripted_host.h"
-#include "platform/errors.h"
+#include "picture/picture_fixture.h"
 
 namespace cellpaint::testing {
 
-struct Session {
-    ScriptedHost host;
-    Platform platform{host, ""};
-    ProgramState state{platform};
-
-    // Runs an operation until it returns or the program ends; the exit status, or -1 when it
-    // returned.
-    template <typename Operation> int run(Operation operation) {
-        try {
-            operation();
-        } catch (const ProgramEnd& end) {
-            return end.status;
-        }
-        return -1;
-    }
+struct Session : PictureSession {
     int run_loop() {
         return run([&] { editing_loop(state); });
-    }
-
-    int pixel(int x, int y) const { return platform.screen.get_pixel(x, y); }
-    int preview(int i, int j) const {
-        const PixelPosition p = preview_pixel(state, i, j);
-        return pixel(p.x, p.y);
-    }
-    // Lays a picture of rows of digits/letters (0-9, a-f) into the cells, row j from the top.
-    void set_picture(const std::vector<const char*>& rows) {
-        int j = 0;
-        for (const char* row : rows) {
-            for (int i = 0; row[i]; ++i) {
-                const char c = row[i];
-                state.cells[i][j] = static_cast<std::int16_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-            }
-            ++j;
-        }
-    }
-    std::string picture_rows() const {
-        std::string out;
-        for (int j = 0; j < state.grid_size; ++j) {
-            for (int i = 0; i < state.grid_size; ++i)
-                out += "0123456789abcdef"[state.cells[i][j] & 15];
-            out += '\n';
-        }
-        return out;
     }
 };
 

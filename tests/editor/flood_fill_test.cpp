@@ -48,7 +48,7 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        state.grid_size = 5;
+        ASSERT_TRUE(state.set_grid_size(5));
         state.cells = {};
         set_picture(c.before);
         const CellTable before = state.cells;
@@ -67,7 +67,7 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
 }
 
 TEST_F(FloodFillTest, FillsAWholeHundredByHundredPicture) {
-    state.grid_size = 100;
+    ASSERT_TRUE(state.set_grid_size(100));
     state.cells[50][50] = 7;
     state.current_colour = 3;
     flood_fill(state, 0, 0);
@@ -77,6 +77,31 @@ TEST_F(FloodFillTest, FillsAWholeHundredByHundredPicture) {
     EXPECT_EQ(pixel(510, 122), 15) << "frame corner";
     EXPECT_EQ(pixel(511, 60), 0) << "nothing beyond the frame";
     EXPECT_EQ(pixel(4 * 99 + 2, 4 * 99 + 2), 3);
+}
+
+TEST_F(FloodFillTest, AStartOutsideThePictureChangesNothing) {
+    struct Case {
+        const char* name;
+        int size, x, y;
+    };
+    // Size 9 has a pitch of 44: x 396..398 would be column 9.
+    const std::vector<Case> cases = {{"left of the grid", 20, -1, 5},
+                                     {"above the grid", 20, 5, -1},
+                                     {"far up and left", 20, -300, -300},
+                                     {"past the last column", 9, 397, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        ASSERT_TRUE(s.state.set_grid_size(c.size));
+        s.set_picture({"0110", "0220"});
+        const CellTable before = s.state.cells;
+        s.state.undo_cells[0][0] = 9;
+        s.state.current_colour = 4;
+        flood_fill(s.state, c.x, c.y);
+        EXPECT_EQ(s.state.cells, before);
+        EXPECT_EQ(s.state.undo_cells[0][0], 9);
+        EXPECT_EQ(s.pixel(409, 21), 0) << "no frame drawn";
+    }
 }
 
 TEST_F(FloodFillTest, UndoAfterAFillBringsBackThePicture) {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 
-#include "editor/picture.h"
 #include "host/scripted/scripted_host.h"
+#include "picture/picture.h"
+#include "platform/errors.h"
 #include "platform/font_8x16.h"
+#include "support/screen_text.h"
 
 namespace cellpaint::testing {
 namespace {
@@ -99,6 +103,85 @@ TEST(StartupTest, EndsWithoutAPointerDriverOnCtrlEnd) {
     EXPECT_EQ(run_program(host, {}), 0);
     EXPECT_FALSE(host.script_exhausted());
     EXPECT_EQ(host.pointer_log(), "");
+}
+
+// A host whose first mouse reading or first key poll fails, as a broken device would; with
+// every_key_poll each key poll fails, the error report's too.
+class FailingHost : public ScriptedHost {
+  public:
+    enum class Where { reading, key_poll, every_key_poll };
+    FailingHost(Where where, std::function<void()> raise)
+        : where_(where), raise_(std::move(raise)) {}
+
+    void pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
+                        std::int16_t& dx) override {
+        if (where_ == Where::reading && ax == read_pointer && !failed_) fail();
+        ScriptedHost::pointer_driver(ax, bx, cx, dx);
+    }
+    std::optional<Key> take_key() override {
+        if ((where_ == Where::key_poll && !failed_) || where_ == Where::every_key_poll) fail();
+        return ScriptedHost::take_key();
+    }
+
+  private:
+    void fail() {
+        failed_ = true;
+        raise_();
+    }
+    Where where_;
+    std::function<void()> raise_;
+    bool failed_ = false;
+};
+
+TEST(StartupTest, AnyFailureInARunEndsWithTheErrorReport) {
+    struct Case {
+        const char* name;
+        FailingHost::Where where;
+        std::function<void()> raise;
+        std::string message;
+        std::string on_stderr = "";
+    };
+    using Where = FailingHost::Where;
+    const std::vector<Case> cases = {
+        {"platform error from a reading", Where::reading,
+         [] { throw PlatformError(device_io_error); },
+         "Device I/O error in module CELLPAINT at address 0000:0039"},
+        {"platform error from a key poll", Where::key_poll, [] { throw PlatformError(disk_full); },
+         "Disk full in module CELLPAINT at address 0000:003D"},
+        {"out of memory", Where::reading, [] { throw std::bad_alloc(); },
+         "Out of memory in module CELLPAINT at address 0000:0007"},
+        {"any other exception", Where::key_poll, [] { throw std::out_of_range("cell"); },
+         "Internal error in module CELLPAINT at address 0000:0033",
+         "cellpaint: internal error: cell\n"},
+        {"not even an exception", Where::reading, [] { throw 7; },
+         "Internal error in module CELLPAINT at address 0000:0033",
+         "cellpaint: internal error: unknown exception\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingHost host(c.where, c.raise);
+        // The report waits for the key that comes a second later.
+        host.reading(0, 0, 0).idle(1).type("x");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(run_program(host, {}), 255);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.on_stderr);
+        EXPECT_FALSE(host.script_exhausted()) << "ended by the key, not by the script";
+        EXPECT_FALSE(host.key_waiting());
+        EXPECT_GE(host.now(), 1.0);
+        const std::uint8_t* shown = host.last_frame().pixels.data();
+        EXPECT_EQ(text_at(shown, 2, 1, static_cast<int>(c.message.size())), c.message);
+        EXPECT_EQ(text_at(shown, 4, 1, 31), "Hit any key to return to system");
+    }
+}
+
+TEST(StartupTest, AFailingErrorReportEndsWithALineOnStandardError) {
+    FailingHost host(FailingHost::Where::every_key_poll,
+                     [] { throw PlatformError(device_io_error); });
+    host.reading(0, 0, 0).idle(1).type("x");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_program(host, {}), 255);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "cellpaint: cannot show the error report: Device I/O error\n");
 }
 
 } // namespace

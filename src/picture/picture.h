@@ -1,18 +1,21 @@
 #pragma once
 
-// The picture state of one start of the program, the fixed screen layout and the redraw
-// operations that several parts of the editor share.
+// The picture state of one start of the program and the redraw operations that the menu and
+// the editor share.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "picture/layout.h"
 #include "platform/mouse.h"
 #include "platform/platform.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {
 
+constexpr int min_grid_size = 2;
 constexpr int max_grid_size = 100;
 // Indexed [column][row].
 using CellTable = std::array<std::array<std::int16_t, max_grid_size>, max_grid_size>;
@@ -25,7 +28,8 @@ constexpr std::array<float, 16> default_palette{0,      2624005, 340485,  328960
 constexpr int label_count = 11;
 
 // Everything one start of the program owns. A restart drops it and builds a new one.
-struct ProgramState {
+class ProgramState {
+  public:
     explicit ProgramState(Platform& p)
         : platform(p), host(p.host), screen(p.screen), console(p.console), mouse(p.host) {}
     ProgramState(const ProgramState&) = delete;
@@ -37,20 +41,35 @@ struct ProgramState {
     Console& console;
     Mouse mouse;
 
-    std::int16_t grid_size = 20;
+    // Cells per side of the picture, always min_grid_size..max_grid_size.
+    std::int16_t grid_size() const { return grid_size_; }
+    // Refuses any other size and keeps the one there was, so no size the tables cannot hold
+    // reaches the drawing or the cells.
+    [[nodiscard]] bool set_grid_size(int n);
+
     CellTable cells{};
     CellTable undo_cells{};
     std::array<float, 16> palette{};
-    std::int16_t swatch_size = 15;
     std::string file_name;
     std::int16_t new_requested = 0;
     std::array<ImageBuffer, label_count> label_images{};
     // The editing loop's drawing colour; the tools read it and palette editing sets it.
     std::int16_t current_colour = 0;
+
+  private:
+    std::int16_t grid_size_ = 20;
+};
+
+struct Cell {
+    int column = 0;
+    int row = 0;
 };
 
 // Step of the grid lines and divisor of the pointer-to-cell rule.
 int cell_pitch(const ProgramState& state);
+// The cell under a pointer position; none left of or above the grid, or past the last cell
+// of a size that does not divide 400.
+std::optional<Cell> cell_at(const ProgramState& state, int x, int y);
 
 void draw_grid_lines(ProgramState& state);
 void draw_cell(ProgramState& state, int i, int j, int colour);
@@ -64,8 +83,8 @@ void clear_prompt_row(ProgramState& state, int row);
 void keep_picture_for_undo(ProgramState& state);
 
 // Where the preview shows cell (column, row).
-inline PixelPosition preview_pixel(const ProgramState& state, int column, int row) {
-    return {410 + column, state.swatch_size + 7 + row};
+inline PixelPosition preview_pixel(int column, int row) {
+    return {preview_origin.x + column, preview_origin.y + row};
 }
 
 } // namespace cellpaint

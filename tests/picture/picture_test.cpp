@@ -1,13 +1,13 @@
-#include "editor/picture.h"
+#include "picture/picture.h"
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_fixture.h"
+#include "picture/picture_fixture.h"
 
 namespace cellpaint::testing {
 namespace {
 
-class PictureTest : public EditorFixture {
+class PictureTest : public PictureFixture {
   protected:
     struct Box {
         int left, top, right, bottom;
@@ -55,7 +55,7 @@ TEST_F(PictureTest, CellsLinesAndFrameFollowTheGridSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform.screen.screen_clear();
-        state.grid_size = static_cast<std::int16_t>(c.size);
+        ASSERT_TRUE(state.set_grid_size(c.size));
         EXPECT_EQ(cell_pitch(state), c.pitch);
         draw_cell(state, c.i, c.j, 9);
         EXPECT_EQ(bounds_of(9), c.cell);
@@ -74,8 +74,21 @@ TEST_F(PictureTest, CellsLinesAndFrameFollowTheGridSize) {
     }
 }
 
+TEST_F(PictureTest, GridSizeTakesOnlyTwoToAHundred) {
+    const std::vector<std::pair<int, bool>> cases = {{2, true},    {100, true},    {9, true},
+                                                     {1, false},   {101, false},   {0, false},
+                                                     {-20, false}, {32767, false}, {65556, false}};
+    for (const auto& [size, accepted] : cases) {
+        SCOPED_TRACE(size);
+        PictureSession s;
+        ASSERT_TRUE(s.state.set_grid_size(40));
+        EXPECT_EQ(s.state.set_grid_size(size), accepted);
+        EXPECT_EQ(s.state.grid_size(), accepted ? size : 40);
+    }
+}
+
 TEST_F(PictureTest, PreviewAndPictureShowEveryCell) {
-    state.grid_size = 4;
+    ASSERT_TRUE(state.set_grid_size(4));
     set_picture({"0123", "4567", "89ab", "cdef"});
     draw_picture(state);
     draw_preview(state);

@@ -1,0 +1,92 @@
+#include "picture/picture.h"
+
+#include "platform/console.h"
+#include "platform/numbers.h"
+
+namespace cellpaint {
+
+bool ProgramState::set_grid_size(int n) {
+    if (n < min_grid_size || n > max_grid_size) return false;
+    grid_size_ = static_cast<std::int16_t>(n);
+    return true;
+}
+
+int cell_pitch(const ProgramState& state) {
+    return static_cast<int>(
+        round_half_even(static_cast<float>(grid_side) / static_cast<float>(state.grid_size())));
+}
+
+std::optional<Cell> cell_at(const ProgramState& state, int x, int y) {
+    // Division truncates towards zero, so a position just left of or above the grid would
+    // otherwise give column or row 0.
+    if (x < 0 || y < 0) return std::nullopt;
+    const int pitch = cell_pitch(state);
+    const Cell cell{x / pitch, y / pitch};
+    if (cell.column >= state.grid_size() || cell.row >= state.grid_size()) return std::nullopt;
+    return cell;
+}
+
+void draw_grid_lines(ProgramState& state) {
+    const int s = cell_pitch(state);
+    const Rect& g = grid_area;
+    for (int a = 0; a <= grid_side; a += s) {
+        state.screen.draw_line(at(g.left + a, g.bottom), at(g.left + a, g.top), -1);
+        state.screen.draw_line(at(g.right, g.top + a), at(g.left, g.top + a), -1);
+    }
+}
+
+void draw_cell(ProgramState& state, int i, int j, int colour) {
+    // Each step in single precision: for sizes that do not divide 400 the rounding decides
+    // which edge pixels a cell covers.
+    const float n = state.grid_size();
+    const float side = static_cast<float>(grid_side) / n - 1.0f;
+    const float left = static_cast<float>(grid_side) * (static_cast<float>(i) / n);
+    const float top = static_cast<float>(grid_side) * (static_cast<float>(j) / n);
+    state.screen.fill_box(at(left + 1.0f, top + 1.0f), at(left + side, top + side), colour);
+}
+
+void draw_picture(ProgramState& state) {
+    const int n = state.grid_size();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            draw_cell(state, i, j, state.cells[i][j]);
+}
+
+void draw_preview(ProgramState& state) {
+    const int n = state.grid_size();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const PixelPosition p = preview_pixel(i, j);
+            state.screen.set_pixel(at(p.x, p.y), state.cells[i][j]);
+        }
+}
+
+void draw_preview_frame(ProgramState& state, int colour) {
+    const Rect frame = preview_frame(state.grid_size());
+    state.screen.draw_box(frame.top_left(), frame.bottom_right(), colour);
+}
+
+void draw_colour_bar_cell(ProgramState& state, int k) {
+    const Rect cell = colour_bar_cell(k);
+    state.screen.fill_box(cell.top_left(), cell.bottom_right(), k);
+}
+
+void draw_colour_bar(ProgramState& state) {
+    for (int k = 0; k < 16; ++k)
+        draw_colour_bar_cell(state, k);
+}
+
+void clear_prompt_row(ProgramState& state, int row) {
+    state.console.set_cursor(row, 1);
+    state.console.print_spaces(prompt_columns);
+    state.console.set_cursor(row, 1);
+}
+
+void keep_picture_for_undo(ProgramState& state) {
+    const int n = state.grid_size();
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            state.undo_cells[i][j] = state.cells[i][j];
+}
+
+} // namespace cellpaint
