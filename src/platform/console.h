@@ -1,7 +1,7 @@
 #pragma once
 
-// Text on the raster screen (30 rows of 80 columns of 8 x 16 cells), the questions with their
-// line editor and number reader, the key poll, the pause, the tone and the error report.
+// Text on the raster screen (30 rows of 80 columns of 8 x 16 cells), the questions on it, the
+// key poll, the pause, the tone and the error report.
 
 #include <cstdint>
 #include <string>
