@@ -10,6 +10,7 @@
 #include "platform/font_8x16.h"
 #include "platform/line_editor.h"
 #include "platform/raster_screen.h"
+#include "platform/waiting.h"
 
 namespace cellpaint {
 
@@ -153,8 +154,7 @@ void Console::line_end() {
 
 Key Console::wait_for_key() {
     for (;;) {
-        while (!host_.key_waiting())
-            host_.wait_for_input(Host::forever);
+        wait_until(host_, Host::forever, [&] { return host_.key_waiting(); });
         if (auto key = host_.take_key()) return *key;
     }
 }
@@ -282,15 +282,13 @@ std::string Console::poll_key() {
 void Console::pause_seconds(std::int32_t n) {
     if (n < 0) return;
     const double end = n >= 1 && n <= 131071 ? host_.now() + n : Host::forever;
-    while (!host_.key_waiting() && host_.now() < end)
-        host_.wait_for_input(end);
+    wait_until(host_, end, [&] { return host_.key_waiting(); });
 }
 
 void Console::play_tone(int hertz, float ticks) {
     // A longer tone would hold every later tone back for hours.
     if (!(ticks <= max_tone_ticks)) throw PlatformError(illegal_function_call);
-    while (host_.now() < tone_end_)
-        host_.wait_for_input(tone_end_);
+    wait_until(host_, tone_end_);
     if (!(ticks > 0) || hertz <= 0) return;
     tone_end_ = host_.start_tone(hertz, ticks / 18.2);
 }
@@ -323,12 +321,10 @@ void Console::close_report(int status) {
     screen_.note_change();
     try {
         // Keys typed before or during the pause are dropped; only a fresh key ends the report.
-        const double end = host_.now() + 0.5;
-        while (host_.now() < end) {
+        wait_until(host_, host_.now() + 0.5, [&] {
             host_.discard_keys();
-            host_.wait_for_input(end);
-        }
-        host_.discard_keys();
+            return false;
+        });
         wait_for_key();
     } catch (const ProgramEnd&) {
         throw ProgramEnd{status};
