@@ -272,8 +272,12 @@ std::string Console::ask_line(std::string_view prompt) {
     return ask(prompt, false);
 }
 
+std::optional<Key> Console::poll_key_value() {
+    return host_.take_key();
+}
+
 std::string Console::poll_key() {
-    auto key = host_.take_key();
+    const auto key = poll_key_value();
     if (!key) return {};
     if (key->code != 0) return std::string(1, static_cast<char>(key->code));
     return std::string{'\0', static_cast<char>(key->scan)};
