@@ -6,6 +6,8 @@
 
 #include "support/platform_error.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -147,13 +149,30 @@ TEST_F(ConsoleTest, CharacterFillsItsCellWithGlyphAndBackground) {
     EXPECT_EQ(screen.cursor_column, 4);
 }
 
-TEST_F(ConsoleTest, GlyphsOutsidePrintableAsciiAreVisiblePlaceholders) {
+TEST_F(ConsoleTest, EveryCodePageCharacterHasItsOwnGlyph) {
+    // Code 0 is never a character; it keeps the visible placeholder.
     const Glyph& box = glyph_for(0);
     EXPECT_NE(box, Glyph{});
-    for (int code : {1, 31, 127, 128, 255})
-        EXPECT_EQ(glyph_for(code), box) << code;
+    std::map<Glyph, int> first_code;
+    for (int code = 1; code <= 254; ++code) {
+        const Glyph& glyph = glyph_for(static_cast<std::uint8_t>(code));
+        EXPECT_NE(glyph, box) << code;
+        const auto [seen, fresh] = first_code.emplace(glyph, code);
+        EXPECT_TRUE(fresh) << code << " looks like " << seen->second;
+    }
     EXPECT_EQ(glyph_for(' '), Glyph{});
-    EXPECT_NE(glyph_for('A'), glyph_for('B'));
+    EXPECT_EQ(glyph_for(255), Glyph{}) << "the no-break space is blank";
+
+    // Line and block characters fill their cell to its edges, so neighbours join up.
+    const Glyph& horizontal = glyph_for(0xC4);
+    EXPECT_EQ(std::count(horizontal.begin(), horizontal.end(), 0xFF), 1);
+    EXPECT_EQ(std::count(horizontal.begin(), horizontal.end(), 0x00), 15);
+    const Glyph& vertical = glyph_for(0xB3);
+    EXPECT_EQ(std::count(vertical.begin(), vertical.end(), vertical[0]), 16);
+    EXPECT_EQ(std::popcount(vertical[0]), 1);
+    Glyph full;
+    full.fill(0xFF);
+    EXPECT_EQ(glyph_for(0xDB), full);
 }
 
 TEST_F(ConsoleTest, NumberForms) {
