@@ -507,6 +507,11 @@ TEST_F(ConsoleTest, PollKey) {
     EXPECT_EQ(console.poll_key(), std::string({'\0', '\x75'}));
     EXPECT_EQ(console.poll_key(), "\x1b");
     EXPECT_EQ(console.poll_key(), "");
+    // The same keys as values.
+    script(text("a") + ext(ctrl_end));
+    EXPECT_EQ(console.poll_key_value(), keys::character('a'));
+    EXPECT_EQ(console.poll_key_value(), keys::ctrl_end);
+    EXPECT_EQ(console.poll_key_value(), std::nullopt);
 }
 
 TEST_F(ConsoleTest, Pause) {
