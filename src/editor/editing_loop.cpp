@@ -16,7 +16,6 @@ namespace {
 constexpr int left_button = 1;
 constexpr int right_button = 2;
 constexpr int both_buttons = 3;
-constexpr std::string_view ctrl_end{"\0\x75", 2};
 
 // Painting and erasing share one rule; a press outside the picture (left of or above it, or
 // past the last cell of a size that does not divide 400) is left alone, so nothing is drawn
@@ -59,7 +58,7 @@ void editing_loop(ProgramState& state) {
     for (;;) {
         std::int16_t function = read_pointer;
         state.mouse.mouse_call(function, button_state, pointer_x, pointer_y);
-        if (state.console.poll_key() == ctrl_end) end_program(state.platform.channel);
+        if (state.console.poll_key_value() == keys::ctrl_end) end_program(state.platform.channel);
         // A window close waits for a pass, so a question being answered is never cut off.
         if (state.host.close_requested()) end_program(state.platform.channel);
 

@@ -1,18 +1,20 @@
 #pragma once
 
-// Text on the raster screen (30 rows of 80 columns of 8 x 16 cells), the questions with their
-// line editor and number reader, the key poll, the pause, the tone and the error report.
+// Text on the raster screen (30 rows of 80 columns of 8 x 16 cells), the questions on it, the
+// key poll, the pause, the tone and the error report.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/keys.h"
 
 namespace cellpaint {
 
 class Host;
 class PlatformError;
 class RasterScreen;
-struct Key;
 
 class Console {
   public:
@@ -33,6 +35,8 @@ class Console {
     // "" when no key is buffered; one character for a character key; code 0 and the scan
     // code for an extended key.
     std::string poll_key();
+    // The same poll as a key value, to compare with the names in platform/keys.h.
+    std::optional<Key> poll_key_value();
     void pause_seconds(std::int32_t n);
     static constexpr float max_tone_ticks = 65535;
     // Duration in clock ticks of 1/18.2 s, at most max_tone_ticks; returns while the tone sounds.

@@ -6,6 +6,8 @@
 
 #include "support/platform_error.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -39,9 +41,7 @@ Keys operator+(Keys a, const Keys& b) {
     return a;
 }
 
-constexpr std::uint8_t left = 75, right = 77, home = 71, end_key = 79, ins = 82, del = 83, up = 72,
-                       ctrl_left = 115, ctrl_right = 116, ctrl_end = 117, ctrl_home = 119, f1 = 59,
-                       f12 = 134;
+constexpr std::uint8_t left = 75, home = 71, ins = 82, del = 83, up = 72, ctrl_end = 117, f1 = 59;
 constexpr int beep_hertz = 880;
 
 // The text a row of pixels shows, read back through the font; cells that hold no glyph in
@@ -149,13 +149,30 @@ TEST_F(ConsoleTest, CharacterFillsItsCellWithGlyphAndBackground) {
     EXPECT_EQ(screen.cursor_column, 4);
 }
 
-TEST_F(ConsoleTest, GlyphsOutsidePrintableAsciiAreVisiblePlaceholders) {
+TEST_F(ConsoleTest, EveryCodePageCharacterHasItsOwnGlyph) {
+    // Code 0 is never a character; it keeps the visible placeholder.
     const Glyph& box = glyph_for(0);
     EXPECT_NE(box, Glyph{});
-    for (int code : {1, 31, 127, 128, 255})
-        EXPECT_EQ(glyph_for(code), box) << code;
+    std::map<Glyph, int> first_code;
+    for (int code = 1; code <= 254; ++code) {
+        const Glyph& glyph = glyph_for(static_cast<std::uint8_t>(code));
+        EXPECT_NE(glyph, box) << code;
+        const auto [seen, fresh] = first_code.emplace(glyph, code);
+        EXPECT_TRUE(fresh) << code << " looks like " << seen->second;
+    }
     EXPECT_EQ(glyph_for(' '), Glyph{});
-    EXPECT_NE(glyph_for('A'), glyph_for('B'));
+    EXPECT_EQ(glyph_for(255), Glyph{}) << "the no-break space is blank";
+
+    // Line and block characters fill their cell to its edges, so neighbours join up.
+    const Glyph& horizontal = glyph_for(0xC4);
+    EXPECT_EQ(std::count(horizontal.begin(), horizontal.end(), 0xFF), 1);
+    EXPECT_EQ(std::count(horizontal.begin(), horizontal.end(), 0x00), 15);
+    const Glyph& vertical = glyph_for(0xB3);
+    EXPECT_EQ(std::count(vertical.begin(), vertical.end(), vertical[0]), 16);
+    EXPECT_EQ(std::popcount(vertical[0]), 1);
+    Glyph full;
+    full.fill(0xFF);
+    EXPECT_EQ(glyph_for(0xDB), full);
 }
 
 TEST_F(ConsoleTest, NumberForms) {
@@ -319,94 +336,13 @@ TEST_F(ConsoleTest, SetCursorRange) {
 
 // --- Line editor ---
 
-TEST_F(ConsoleTest, LineEditorKeys) {
+// The keys themselves are the line editor's; here the console sounds what it refuses.
+TEST_F(ConsoleTest, RefusedKeysBeepAndIgnoredKeysAreSilent) {
     const std::string full(255, 'a');
-    struct Case {
-        const char* name;
-        Keys keys;
-        std::string line;
-        int beeps = 0;
-    };
-    const std::vector<Case> cases{
-        {"typed", text("abc"), "abc"},
-        {"overwrite", text("abc") + ext(left, 2) + text("X"), "aXc"},
-        {"insert", text("abc") + ext(home) + ext(ins) + text("XY"), "XYabc"},
-        {"Ctrl+R toggles insert", text("abc") + ext(home) + ctrl('R') + text("X"), "Xabc"},
-        {"second toggle overwrites", text("abc") + ext(home) + ext(ins, 2) + text("X"), "Xbc"},
-        {"moving ends insert",
-         text("abc") + ext(home) + ext(ins) + text("X") + ext(right) + text("Y"), "XaYc"},
-        {"backspace", text("abc") + text("\b"), "ab"},
-        {"backspace inside", text("abc") + ext(left) + text("\b"), "ac"},
-        {"backspace at the start", text("abc") + ext(home) + text("\b"), "bc"},
-        {"backspace on an empty line", text("\b\bx"), "x"},
-        {"backspace keeps insert", text("abc") + ext(home) + ext(ins) + text("X\bY"), "Yabc"},
-        {"del", text("abc") + ext(home) + ext(del), "bc"},
-        {"del at the end", text("abc") + ext(del), "abc"},
-        {"del keeps insert", text("abc") + ext(home) + ext(ins) + ext(del) + text("X"), "Xbc"},
-        {"left at the start", text("abc") + ext(home) + ext(left) + text("X"), "Xbc"},
-        {"right appends a blank", text("ab") + ext(right) + text("c"), "ab c"},
-        {"right inside moves", text("abc") + ext(home) + ext(right) + text("X"), "aXc"},
-        {"Ctrl+\\ and Ctrl+]", text("abc") + ctrl('\\') + ctrl(']') + ctrl(']') + text("X"),
-         "abX "},
-        {"home and end", text("abc") + ext(home) + ext(end_key) + text("d"), "abcd"},
-        {"Ctrl+K and Ctrl+N", text("abc") + ctrl('K') + text("X") + ctrl('N') + text("d"), "Xbcd"},
-        {"word left", text("one two three") + ext(ctrl_left) + text("X"), "one two Xhree"},
-        {"word left twice", text("one two three") + ext(ctrl_left, 2) + text("X"), "one Xwo three"},
-        {"word left past the first", text("  one") + ext(ctrl_left, 3) + text("X"), "X one"},
-        {"word right", text("one two three") + ext(home) + ext(ctrl_right) + text("X"),
-         "one Xwo three"},
-        {"word right over punctuation", text("ab,,cd") + ext(home) + ext(ctrl_right) + text("X"),
-         "ab,,Xd"},
-        {"word right past the last", text("ab  ") + ext(home) + ext(ctrl_right) + text("X"),
-         "ab  X"},
-        {"Ctrl+B and Ctrl+F", text("one two") + ctrl('B') + ctrl('B') + ctrl('F') + text("X"),
-         "one Xwo"},
-        {"Ctrl+End cuts", text("abcdef") + ext(left, 3) + ext(ctrl_end), "abc"},
-        {"Ctrl+E cuts", text("abcdef") + ext(home) + ctrl('E') + text("x"), "x"},
-        {"Ctrl+End ends insert",
-         text("abc") + ext(home) + ext(ins) + ext(ctrl_end) + text("x") + ext(home) + text("y"),
-         "y"},
-        {"Esc empties", text("abc") + text("\x1b") + text("d"), "d"},
-        {"Ctrl+U empties", text("abc") + ctrl('U'), ""},
-        {"Esc ends insert",
-         text("abc") + ext(ins) + text("\x1b") + text("xy") + ext(home) + text("z"), "zy"},
-        {"tab from the start", text("\tx"), std::string(8, ' ') + "x"},
-        {"tab to the next stop", text("abc\tx"), "abc     x"},
-        {"tab on a stop", text("abcdefgh\tx"), "abcdefgh        x"},
-        {"tab overwrites", text("abcdefghij") + ext(home) + text("\t"), "        ij"},
-        {"tab inserts", text("ab") + ext(home) + ext(ins) + text("\t"), "        ab"},
-        {"ignored keys",
-         text("ab") + ext(f1) + ext(68) + ext(133) + ext(f12) + ctrl('J') + ctrl('T') + text("c"),
-         "abc"},
-        {"beeping keys",
-         text("ab") + ext(up) + ext(ctrl_home) + ext(73) + ctrl('G') + ctrl('L') +
-             text("\x1e\x1f") + text("c"),
-         "abc", 7},
-        {"Ctrl letters that are characters", ctrl('A') + ctrl('D') + ctrl('Z'), "\x01\x04\x1a"},
-        {"characters above 127", text("\x80\xff"), "\x80\xff"},
-        {"255 characters", text(full + "b"), full, 1},
-        {"full line still overwrites",
-         text(full) + ext(home) + text("b") + ext(right) + ext(ins) + text("c"),
-         "b" + full.substr(1), 1},
-        {"full line refuses a blank", text(full) + ext(right), full, 1},
-        {"tab stops at the limit", text(std::string(250, 'a') + "\t"),
-         std::string(250, 'a') + "     ", 1},
-    };
-    for (const Case& c : cases) {
-        RasterScreen s;
-        ScriptedHost h;
-        h.attach_screen(&s);
-        for (Key key : c.keys)
-            h.key(key);
-        h.type("\r");
-        Console con(h, s);
-        con.set_cursor(26, 1);
-        EXPECT_EQ(con.ask_line(""), c.line) << c.name;
-        int beeps = 0;
-        for (const ToneRecord& tone : h.tones())
-            beeps += tone.hertz == beep_hertz;
-        EXPECT_EQ(beeps, c.beeps) << c.name;
-    }
+    script(text("aa") + ext(up) + ext(f1) + ctrl('G') + ctrl('T') + text(full.substr(2) + "b\r"));
+    console.set_cursor(26, 1);
+    EXPECT_EQ(console.ask_line(""), full);
+    EXPECT_EQ(beeps(), 3);
 }
 
 TEST_F(ConsoleTest, InsertIsOffAtEveryLineStart) {
@@ -489,38 +425,10 @@ TEST_F(ConsoleTest, AskIntegerAnswersAndTheirRows) {
         Kind kind;
         std::int16_t value = 0;
     };
+    // What each answer reads as is the parser's; here each kind of answer and its rows.
     const std::vector<Case> cases{
-        {" 12 ", accepted, 12},
-        {"", accepted, 0},
-        {"12abc", redo},
-        {"1,2", redo},
-        {"40000", overflow},
-        {"&H1F", accepted, 31},
-        {"&O17", accepted, 15},
-        {"2.5", accepted, 2},
-        {"3.5", accepted, 4},
-        {"1E3", accepted, 1000},
-        {"-32768", accepted, -32768},
-        {"32768", overflow},
-        {"-2.5", accepted, -2},
-        {"32767.5", overflow},
-        {"-32768.5", accepted, -32768},
-        {"1D2", accepted, 100},
-        {"1.5e1", accepted, 15},
-        {"+7", accepted, 7},
-        {".5", accepted, 0},
-        {"12.", accepted, 12},
-        {"1E-1", accepted, 0},
-        {"&hff", accepted, 255},
-        {"&HFFFF", overflow},
-        {"1E99999", overflow},
-        {"1E-99999", accepted, 0},
-        {"-", accepted, 0},
-        {"abc", redo},
-        {"1 2", redo},
-        {"&", redo},
-        {"E5", redo},
-        {"99999999999", overflow},
+        {" 12 ", accepted, 12}, {"", accepted, 0},      {"12abc", redo},      {"1,2", redo},
+        {"40000", overflow},    {"&H1F", accepted, 31}, {"2.5", accepted, 2}, {"40000x", overflow},
     };
     for (const Case& c : cases) {
         RasterScreen s;
@@ -562,12 +470,6 @@ TEST_F(ConsoleTest, AskText) {
         {"", ""},
         {"a,b", "x", true},
         {"\"a,b\"", "a,b"},
-        {"  \"a,b\"  ", "a,b"},
-        {"\" in \"", " in "},
-        {"\"open", "open"},
-        {"\"ab\"c", "x", true},
-        {"ab,", "x", true},
-        {"a\"b", "a\"b"},
     };
     for (const Case& c : cases) {
         RasterScreen s;
@@ -605,6 +507,11 @@ TEST_F(ConsoleTest, PollKey) {
     EXPECT_EQ(console.poll_key(), std::string({'\0', '\x75'}));
     EXPECT_EQ(console.poll_key(), "\x1b");
     EXPECT_EQ(console.poll_key(), "");
+    // The same keys as values.
+    script(text("a") + ext(ctrl_end));
+    EXPECT_EQ(console.poll_key_value(), keys::character('a'));
+    EXPECT_EQ(console.poll_key_value(), keys::ctrl_end);
+    EXPECT_EQ(console.poll_key_value(), std::nullopt);
 }
 
 TEST_F(ConsoleTest, Pause) {
@@ -653,7 +560,9 @@ TEST_F(ConsoleTest, ToneWaitsForTheToneBeforeIt) {
     console.play_tone(500, 10);
     EXPECT_NEAR(host.tones().back().start, 2 * 10 / 18.2, 1e-6);
     EXPECT_EQ(platform_error_of([&] { console.play_tone(500, 65536); }), 5);
-    EXPECT_EQ(platform_error_of([&] { console.play_tone(500, std::numeric_limits<float>::infinity()); }), 5);
+    EXPECT_EQ(
+        platform_error_of([&] { console.play_tone(500, std::numeric_limits<float>::infinity()); }),
+        5);
 }
 
 TEST_F(ConsoleTest, BeepSoundsWhenNoToneDoes) {

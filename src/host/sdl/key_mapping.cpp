@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "platform/keys.h"
+
 namespace cellpaint {
 
 namespace {
@@ -22,11 +24,8 @@ constexpr std::array<char16_t, 128> cp437_upper_half = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-KeyMapping extended(std::uint8_t scan) {
-    return {KeyAction::key, Key{0, scan}};
-}
-KeyMapping character(std::uint8_t code) {
-    return {KeyAction::key, Key{code, 0}};
+KeyMapping pressed(Key key) {
+    return {KeyAction::key, key};
 }
 
 // Cursor block keys, with the keypad's duplicates folded onto them while NumLock is off.
@@ -58,21 +57,16 @@ SDL_Keycode cursor_key(SDL_Keycode key, bool num_lock) {
     }
 }
 
-// The letter a key stands for: by its symbol, or by its place where the layout's letters are
-// not Latin, so Ctrl and Alt combinations still work there. A Latin layout's punctuation on a
-// letter's place stays itself.
-std::optional<int> key_letter(SDL_Keycode key, std::int32_t scan_code) {
-    if (key >= SDLK_a && key <= SDLK_z) return static_cast<int>(key - SDLK_a);
+// The letter 'A'..'Z' a key stands for: by its symbol, or by its place where the layout's
+// letters are not Latin, so Ctrl and Alt combinations still work there. A Latin layout's
+// punctuation on a letter's place stays itself.
+std::optional<char> key_letter(SDL_Keycode key, std::int32_t scan_code) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<char>('A' + (key - SDLK_a));
     const bool other_character = key >= 128 && (key & SDLK_SCANCODE_MASK) == 0;
     if (other_character && scan_code >= SDL_SCANCODE_A && scan_code <= SDL_SCANCODE_Z)
-        return static_cast<int>(scan_code - SDL_SCANCODE_A);
+        return static_cast<char>('A' + (scan_code - SDL_SCANCODE_A));
     return std::nullopt;
 }
-
-// PC scan codes of the letter keys, A to Z.
-constexpr std::array<std::uint8_t, 26> letter_scan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                      31, 20, 22, 47, 17, 45, 21, 44};
 
 } // namespace
 
@@ -87,61 +81,60 @@ KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers, std::int32_t 
     // Ctrl with Alt is AltGr on many layouts, which types a character instead.
     if (ctrl != alt) {
         if (const auto letter = key_letter(key, scan_code))
-            return ctrl ? character(static_cast<std::uint8_t>(*letter + 1))
-                        : extended(letter_scan[static_cast<std::size_t>(*letter)]);
+            return pressed(ctrl ? keys::ctrl(*letter) : keys::alt(*letter));
     }
     if (ctrl && !alt) {
         switch (key) {
         case SDLK_BACKSLASH:
-            return character(28);
+            return pressed(keys::ctrl('\\'));
         case SDLK_RIGHTBRACKET:
-            return character(29);
+            return pressed(keys::ctrl(']'));
         case SDLK_6:
         case SDLK_CARET:
-            return character(30);
+            return pressed(keys::ctrl('^'));
         case SDLK_MINUS:
         case SDLK_UNDERSCORE:
-            return character(31);
+            return pressed(keys::ctrl('_'));
         default:
             break;
         }
     }
-    if (ctrl && (key == SDLK_PAUSE || key == SDLK_CANCEL)) return extended(0);
+    if (ctrl && (key == SDLK_PAUSE || key == SDLK_CANCEL)) return pressed(keys::ctrl_break);
     if (key >= SDLK_F1 && key <= SDLK_F10)
-        return extended(static_cast<std::uint8_t>(59 + key - SDLK_F1));
+        return pressed(keys::function_key(static_cast<int>(1 + key - SDLK_F1)));
 
     switch (key) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-        return character(13);
+        return pressed(keys::enter);
     case SDLK_ESCAPE:
-        return character(27);
+        return pressed(keys::esc);
     case SDLK_BACKSPACE:
-        return character(8);
+        return pressed(keys::backspace);
     case SDLK_TAB:
-        return shift ? extended(15) : character(9);
+        return pressed(shift ? keys::shift_tab : keys::tab);
     case SDLK_UP:
-        return extended(72);
+        return pressed(keys::up);
     case SDLK_DOWN:
-        return extended(80);
+        return pressed(keys::down);
     case SDLK_LEFT:
-        return extended(ctrl ? 115 : 75);
+        return pressed(ctrl ? keys::ctrl_left : keys::left);
     case SDLK_RIGHT:
-        return extended(ctrl ? 116 : 77);
+        return pressed(ctrl ? keys::ctrl_right : keys::right);
     case SDLK_HOME:
-        return extended(ctrl ? 119 : 71);
+        return pressed(ctrl ? keys::ctrl_home : keys::home);
     case SDLK_END:
-        return extended(ctrl ? 117 : 79);
+        return pressed(ctrl ? keys::ctrl_end : keys::end);
     case SDLK_PAGEUP:
-        return extended(ctrl ? 132 : 73);
+        return pressed(ctrl ? keys::ctrl_page_up : keys::page_up);
     case SDLK_PAGEDOWN:
-        return extended(ctrl ? 118 : 81);
+        return pressed(ctrl ? keys::ctrl_page_down : keys::page_down);
     case SDLK_INSERT:
-        return extended(82);
+        return pressed(keys::ins);
     case SDLK_DELETE:
-        return extended(83);
+        return pressed(keys::del);
     case SDLK_F12:
-        return extended(134);
+        return pressed(keys::f12);
     default:
         return {};
     }
