@@ -7,8 +7,11 @@ all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: all
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# The same as ./test.sh: every test, the window tests included.
+test:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	tools/run-tests.sh $(BUILD)
 
 bench:
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_BENCH=ON

@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything (Release, into build/) and runs every test, the window tests included.
+# CELLPAINT_WERROR=ON (set by CI) turns warnings into errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
-"$root/tools/install-deps.sh"
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+"$root/tools/install-deps.sh" test
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_TESTS=ON \
+    -DCELLPAINT_WERROR="${CELLPAINT_WERROR:-OFF}" >/dev/null
 cmake --build "$root/build" -j "$(nproc)"
-cd "$root/build"
-ctest --output-on-failure -j "$(nproc)" -E '^window[.]'
-# The window tests drive a real X server, whose timing a loaded machine can upset: a failure
-# must happen twice to count.
-ctest --output-on-failure -j "$(nproc)" -R '^window[.]' --repeat until-pass:2
+"$root/tools/run-tests.sh" "$root/build"

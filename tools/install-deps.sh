@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Installs the build and test tools this project needs, where missing, with apt-get.
-# Runs as root, or through sudo; otherwise prints the command to run and fails.
+# Installs what this project needs, where missing, with apt-get: `build` for building and running
+# the editor, `test` for that and the test tools. Runs as root, or through sudo; otherwise prints
+# the command to run and fails.
 set -euo pipefail
 
-packages=(make g++ cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev
-          xvfb xdotool imagemagick)
+build_packages=(make g++ cmake pkg-config libsdl2-dev)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick)
+
+case "${1:-build}" in
+build) packages=("${build_packages[@]}") ;;
+test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+*) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
