@@ -42,11 +42,6 @@ struct ImageBuffer {
     std::vector<std::uint8_t> pixels; // width x height indices, row by row
 };
 
-// Bytes a capture of w x h pixels needs in an image buffer.
-constexpr int image_bytes_needed(int w, int h) {
-    return 4 + h * 4 * ((w + 7) / 8);
-}
-
 class RasterScreen {
   public:
     static constexpr int width = 640;
