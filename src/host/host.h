@@ -22,11 +22,24 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-// Mouse driver function numbers the program uses.
-enum PointerFunction : std::int16_t { show_pointer = 1, hide_pointer = 2, read_pointer = 3 };
+// The pointer as the mouse driver reports it: button bits (1 left, 2 right, 4 middle) and the
+// position in screen pixels.
+struct PointerReading {
+    std::int16_t buttons = 0;
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    friend bool operator==(const PointerReading&, const PointerReading&) = default;
+};
+
+// What mouse driver the host has.
+enum class PointerPresence {
+    absent,  // none: no pointer call reaches the host
+    present, // one that carries out every call
+    failing, // one that carries out its first call but reports failure, so it counts as absent
+};
 
 class Host {
-public:
+  public:
     static constexpr double forever = std::numeric_limits<double>::infinity();
 
     virtual ~Host() = default;
@@ -35,14 +48,15 @@ public:
     // that owns it ends.
     virtual void attach_screen(const RasterScreen* screen) = 0;
 
-    // Whether a mouse driver is installed at all; asked once per start.
-    virtual bool pointer_installed() = 0;
+    // Which mouse driver there is; asked once per start, before the first pointer call.
+    virtual PointerPresence pointer_presence() = 0;
 
-    // One mouse driver call: AX holds the function, BX/CX/DX its values, all in and out.
-    // Function 3 gives the buttons in BX and the position in CX, DX. A reading may wait
-    // while it would be the same as the last one and no button is held.
-    virtual void pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                                std::int16_t& dx) = 0;
+    // The buttons and position now. A reading may wait while it would be the same as the last
+    // one and no button is held.
+    virtual PointerReading read_pointer() = 0;
+
+    // Shows or hides the pointer; it never alters the screen's pixels.
+    virtual void show_pointer(bool shown) = 0;
 
     // The oldest buffered key, taken from the buffer; nullopt at once when there is none.
     virtual std::optional<Key> take_key() = 0;

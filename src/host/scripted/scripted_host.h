@@ -38,6 +38,8 @@ struct ToneRecord {
 
 class ScriptedHost : public Host {
   public:
+    // The mouse driver the script offers; zero_on_first_call carries out its first call and then
+    // reports failure, as a driver does whose first answer is AX = 0.
     enum class Driver { installed, absent, zero_on_first_call };
 
     explicit ScriptedHost(Driver driver = Driver::installed) : driver_(driver) {}
@@ -57,7 +59,7 @@ class ScriptedHost : public Host {
     const std::vector<ToneRecord>& tones() const { return tones_; }
     bool script_exhausted() const { return exhausted_; }
     bool pointer_visible() const { return pointer_visible_; }
-    // 'S' show, 'H' hide, 'R' reading: the order of the program's driver calls.
+    // 'S' show, 'H' hide, 'R' reading: the order of the pointer calls that reached the host.
     const std::string& pointer_log() const { return pointer_log_; }
     int readings_taken() const { return readings_taken_; }
     int edit_cursor_row() const { return edit_row_; }
@@ -65,9 +67,9 @@ class ScriptedHost : public Host {
 
     // Host.
     void attach_screen(const RasterScreen* screen) override;
-    bool pointer_installed() override { return driver_ != Driver::absent; }
-    void pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                        std::int16_t& dx) override;
+    PointerPresence pointer_presence() override;
+    PointerReading read_pointer() override;
+    void show_pointer(bool shown) override;
     std::optional<Key> take_key() override;
     bool key_waiting() override;
     void discard_keys() override { keys_.clear(); }
@@ -78,9 +80,7 @@ class ScriptedHost : public Host {
     bool close_requested() override { return close_requests_ > 0; }
 
   private:
-    struct Reading {
-        std::int16_t buttons, x, y;
-    };
+    using Reading = PointerReading;
     struct Idle {
         double seconds;
     };
@@ -105,7 +105,6 @@ class ScriptedHost : public Host {
     std::vector<ToneRecord> tones_;
     Reading pointer_{0, 0, 0};
     bool pointer_visible_ = false;
-    bool first_call_ = true;
     bool exhausted_ = false;
     int close_requests_ = 0;
     int readings_taken_ = 0;

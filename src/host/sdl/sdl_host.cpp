@@ -296,20 +296,7 @@ bool SdlHost::resync_buttons() {
 
 // ---- Host calls ----
 
-void SdlHost::pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                             std::int16_t& dx) {
-    switch (ax) {
-    case show_pointer:
-        pointer_shown_ = true;
-        return;
-    case hide_pointer:
-        pointer_shown_ = false;
-        return;
-    case read_pointer:
-        break;
-    default:
-        return;
-    }
+PointerReading SdlHost::read_pointer() {
     if (pointer_.buttons != 0 && now() - last_reading_time_ < button_pacing)
         SDL_WaitEventTimeout(nullptr, 1);
     const std::uint64_t keys_before = keys_pushed_;
@@ -326,9 +313,7 @@ void SdlHost::pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& c
     present_if_due();
     last_reading_ = pointer_;
     last_reading_time_ = now();
-    bx = pointer_.buttons;
-    cx = pointer_.x;
-    dx = pointer_.y;
+    return pointer_;
 }
 
 std::optional<Key> SdlHost::take_key() {

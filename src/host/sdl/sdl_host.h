@@ -32,9 +32,9 @@ class SdlHost : public Host {
     SdlHost& operator=(const SdlHost&) = delete;
 
     void attach_screen(const RasterScreen* screen) override;
-    bool pointer_installed() override { return true; }
-    void pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                        std::int16_t& dx) override;
+    PointerPresence pointer_presence() override { return PointerPresence::present; }
+    PointerReading read_pointer() override;
+    void show_pointer(bool shown) override { pointer_shown_ = shown; }
     std::optional<Key> take_key() override;
     bool key_waiting() override;
     void discard_keys() override { keys_.clear(); }
@@ -50,10 +50,6 @@ class SdlHost : public Host {
   private:
     SdlHost() = default;
 
-    struct Reading {
-        std::int16_t buttons = 0, x = 0, y = 0;
-        friend bool operator==(const Reading&, const Reading&) = default;
-    };
     // How far one pass over the event queue goes with button events.
     enum class Drain { to_button_change, before_button_event, everything };
 
@@ -98,10 +94,10 @@ class SdlHost : public Host {
     std::uint64_t counter_start_ = 0;
 
     // The pointer as the driver reports it; a button pressed in the letterbox never counts.
-    Reading pointer_{};
+    PointerReading pointer_{};
     std::int16_t letterbox_presses_ =
         0; // buttons pressed outside the image, ignored until released
-    Reading last_reading_{};
+    PointerReading last_reading_{};
     double last_reading_time_ = 0;
     bool pointer_shown_ = false;
     bool cursor_applied_shown_ = true;

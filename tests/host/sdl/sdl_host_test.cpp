@@ -35,9 +35,8 @@ class SdlHostTest : public testing::Test {
     }
 
     Reading read() {
-        std::int16_t ax = read_pointer, bx = 0, cx = 0, dx = 0;
-        host->pointer_driver(ax, bx, cx, dx);
-        return {bx, cx, dx};
+        const PointerReading r = host->read_pointer();
+        return {r.buttons, r.x, r.y};
     }
     static void button(Uint8 which, bool down, int x, int y) {
         SDL_Event e{};
