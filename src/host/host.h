@@ -11,6 +11,8 @@
 #include <limits>
 #include <optional>
 
+#include "platform/errors.h"
+
 namespace cellpaint {
 
 class RasterScreen;
@@ -73,16 +75,45 @@ class Host {
     // Seconds on the host clock; only differences mean anything.
     virtual double now() = 0;
 
-    // Start a square-wave tone; it sounds until now() reaches the returned time.
-    virtual double start_tone(int hertz, double seconds) = 0;
+    // Start a square-wave tone in place of any sound before it; it sounds until now() reaches
+    // the returned time.
+    double start_tone(int hertz, double seconds) { return tone_end_ = sound(hertz, seconds); }
+
+    // When the last tone started ends on the host clock.
+    double tone_end() const { return tone_end_; }
+
+    // The one short signal for a refused key, whether the program or the host refuses it. It is
+    // left out while a tone sounds: the tone is heard already, and a beep would cut it short.
+    void beep() {
+        if (now() >= tone_end_) sound(beep_hertz, beep_seconds);
+    }
+    static constexpr int beep_hertz = 880;
+    static constexpr double beep_seconds = 0.1;
 
     // Where the line editor's edit position is (text row and column), shown in the presented
     // frame only; row 0 shows none.
     virtual void show_edit_cursor(int row, int column, bool insert) = 0;
 
     // True once the user asked to close the window; the request stays until the program ends.
-    // A second request ends the program at once by throwing ProgramEnd from the host's wait.
-    virtual bool close_requested() = 0;
+    bool close_requested() const { return close_requests_ > 0; }
+
+  protected:
+    // The one place where the user's request to close the window takes effect: every host hands
+    // each request here from whichever call it was serving. The first is only noted, so the
+    // program ends where it can stop cleanly (the editing loop at its next pass, a question
+    // once it is answered). A second ends the program at once with status 0, by throwing
+    // ProgramEnd out of the host call, so no wait of the program can keep the window open.
+    void request_close() {
+        if (++close_requests_ > 1) throw ProgramEnd{0};
+    }
+
+    // Sounds a square wave at once, in place of whatever sounds; returns when it ends on the
+    // host clock. Without a sound device it is silent but keeps its time.
+    virtual double sound(int hertz, double seconds) = 0;
+
+  private:
+    int close_requests_ = 0;
+    double tone_end_ = 0;
 };
 
 } // namespace cellpaint

@@ -54,11 +54,6 @@ Frame ScriptedHost::copy_screen() const {
     return frame;
 }
 
-void ScriptedHost::request_close() {
-    // A second request ends the program wherever it waits.
-    if (++close_requests_ > 1) throw ProgramEnd{0};
-}
-
 void ScriptedHost::run_out() {
     exhausted_ = true;
     throw ProgramEnd{0};
@@ -137,9 +132,9 @@ bool ScriptedHost::key_waiting() {
 
 void ScriptedHost::wait_for_input(double until) {
     const std::size_t keys_before = keys_.size();
-    const int closes_before = close_requests_;
+    const bool closed_before = close_requested();
     const auto arrived = [&] {
-        return keys_.size() > keys_before || close_requests_ > closes_before;
+        return keys_.size() > keys_before || close_requested() != closed_before;
     };
     take_immediate_steps();
     while (!arrived() && !script_.empty()) {
@@ -165,7 +160,7 @@ void ScriptedHost::wait_for_input(double until) {
     if (clock_ < until) clock_ = until;
 }
 
-double ScriptedHost::start_tone(int hertz, double seconds) {
+double ScriptedHost::sound(int hertz, double seconds) {
     tones_.push_back({hertz, clock_, seconds});
     return clock_ + seconds;
 }

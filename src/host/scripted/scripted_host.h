@@ -75,9 +75,10 @@ class ScriptedHost : public Host {
     void discard_keys() override { keys_.clear(); }
     void wait_for_input(double until) override;
     double now() override { return clock_; }
-    double start_tone(int hertz, double seconds) override;
     void show_edit_cursor(int row, int column, bool insert) override;
-    bool close_requested() override { return close_requests_ > 0; }
+
+  protected:
+    double sound(int hertz, double seconds) override;
 
   private:
     using Reading = PointerReading;
@@ -92,7 +93,6 @@ class ScriptedHost : public Host {
     // Closes and snapshots wait behind buffered keys unless the program reads the mouse;
     // snapshots are taken when the program reads the mouse or waits, not when it polls keys.
     void take_immediate_steps(bool hold_behind_keys = true, bool take_snapshots = true);
-    void request_close();
     [[noreturn]] void run_out();
     Frame copy_screen() const;
 
@@ -106,7 +106,6 @@ class ScriptedHost : public Host {
     Reading pointer_{0, 0, 0};
     bool pointer_visible_ = false;
     bool exhausted_ = false;
-    int close_requests_ = 0;
     int readings_taken_ = 0;
     int edit_row_ = 0;
     int edit_column_ = 0;

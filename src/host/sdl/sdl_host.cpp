@@ -227,11 +227,6 @@ bool SdlHost::handle(const SDL_Event& event) {
     }
 }
 
-void SdlHost::request_close() {
-    // The first request waits for the program to act on it; a second one ends it here.
-    if (++close_requests_ > 1) throw ProgramEnd{0};
-}
-
 void SdlHost::push_key(Key key) {
     if (keys_.size() >= key_buffer_limit) {
         beep();
@@ -300,10 +295,10 @@ PointerReading SdlHost::read_pointer() {
     if (pointer_.buttons != 0 && now() - last_reading_time_ < button_pacing)
         SDL_WaitEventTimeout(nullptr, 1);
     const std::uint64_t keys_before = keys_pushed_;
-    const int closes_before = close_requests_;
+    const bool closed_before = close_requested();
     drain(Drain::to_button_change);
     const bool nothing_new = pointer_ == last_reading_ && pointer_.buttons == 0 &&
-                             keys_pushed_ == keys_before && close_requests_ == closes_before;
+                             keys_pushed_ == keys_before && close_requested() == closed_before;
     if (nothing_new) {
         present_if_due();
         const int ms = sleep_budget_ms(forever);
@@ -333,19 +328,19 @@ void SdlHost::wait_for_input(double until) {
     // Only input new to this call ends it early: a key left in the buffer must not turn a
     // timed wait into a busy loop.
     const std::uint64_t keys_before = keys_pushed_;
-    const int closes_before = close_requests_;
+    const bool closed_before = close_requested();
     for (;;) {
         // Button changes while the program waits for typing are taken now and never replayed.
         drain(Drain::everything);
         present_if_due();
-        if (keys_pushed_ != keys_before || close_requests_ != closes_before || now() >= until)
+        if (keys_pushed_ != keys_before || close_requested() != closed_before || now() >= until)
             return;
         const int ms = sleep_budget_ms(until);
         if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
     }
 }
 
-double SdlHost::start_tone(int hertz, double seconds) {
+double SdlHost::sound(int hertz, double seconds) {
     const double end = now() + std::max(0.0, seconds);
     if (!audio_device_ && !audio_failed_) {
         SDL_AudioSpec want{}, have{};
@@ -373,15 +368,6 @@ double SdlHost::start_tone(int hertz, double seconds) {
     audio_running_ = true;
     tone_end_ = end;
     return end;
-}
-
-bool SdlHost::tone_sounding() {
-    return audio_running_ && (now() < tone_end_ || SDL_GetQueuedAudioSize(audio_device_) > 0);
-}
-
-void SdlHost::beep() {
-    // A tone still sounding is heard already; a beep would cut it short.
-    if (!tone_sounding()) start_tone(880, 0.1);
 }
 
 void SdlHost::settle_audio() {

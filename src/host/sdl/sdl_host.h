@@ -40,12 +40,13 @@ class SdlHost : public Host {
     void discard_keys() override { keys_.clear(); }
     void wait_for_input(double until) override;
     double now() override;
-    double start_tone(int hertz, double seconds) override;
     void show_edit_cursor(int row, int column, bool insert) override;
-    bool close_requested() override { return close_requests_ > 0; }
 
     // The sound device once a tone has opened it, else 0; for checks from outside.
     std::uint32_t audio_device() const { return audio_device_; }
+
+  protected:
+    double sound(int hertz, double seconds) override;
 
   private:
     SdlHost() = default;
@@ -62,10 +63,7 @@ class SdlHost : public Host {
     bool move_pointer(int window_x, int window_y);
     bool resync_buttons();
     bool set_buttons(std::int16_t buttons);
-    void request_close();
     void push_key(Key key);
-    void beep();
-    bool tone_sounding();
     // Pauses the sound device once everything queued has been played.
     void settle_audio();
 
@@ -105,7 +103,6 @@ class SdlHost : public Host {
     std::deque<Key> keys_;
     std::uint64_t keys_pushed_ = 0;
     bool drop_next_text_ = false; // the key just pressed was delivered as a code
-    int close_requests_ = 0;
 
     // What the window shows, to tell when a present is needed.
     std::uint64_t presented_changes_ = 0;
