@@ -3,14 +3,55 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <vector>
+
+#if __has_include(<unistd.h>)
+#include <fcntl.h>
+#include <unistd.h>
+#define CELLPAINT_HAS_UNISTD 1
+#endif
 
 namespace cellpaint {
 
 namespace {
 
 constexpr double longest_tone = 10;
+
+// Sound libraries write their own complaints to stderr when there is no sound device (ALSA
+// writes eight lines on a machine without a sound card). A silent tone is nothing
+// the user needs to hear about, so stderr points at the null device while the device opens;
+// the program itself writes nothing meanwhile.
+class QuietStderr {
+  public:
+    QuietStderr() {
+#ifdef CELLPAINT_HAS_UNISTD
+        std::fflush(stderr);
+        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved_ < 0) return;
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0 || dup2(null, STDERR_FILENO) < 0) {
+            close(saved_);
+            saved_ = -1;
+        }
+        if (null >= 0) close(null);
+#endif
+    }
+    ~QuietStderr() {
+#ifdef CELLPAINT_HAS_UNISTD
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+#endif
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
 
 } // namespace
 
@@ -24,8 +65,11 @@ void Speaker::open() {
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 512;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    {
+        const QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     failed_ = device_ == 0;
     rate_ = want.freq;
 }

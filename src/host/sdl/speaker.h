@@ -2,7 +2,7 @@
 
 // The window host's tones: square waves queued on the default sound device, which opens at the
 // first tone and rests between tones. Without a sound device a tone is silent but keeps its
-// time.
+// time, and nothing about the missing device reaches stderr.
 
 #include <cstdint>
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/errors.h"
 #include "platform/raster_screen.h"
@@ -240,6 +241,20 @@ TEST_F(SdlHostTest, WaitEndsAtItsTimeOrAtAKey) {
 TEST_F(SdlHostTest, ToneKeepsItsTime) {
     const double t = host->now();
     const double end = host->start_tone(500, 10 / 18.2);
+    EXPECT_NEAR(end - t, 10 / 18.2, 0.01);
+}
+
+TEST_F(SdlHostTest, ToneWithoutASoundDeviceKeepsItsTimeAndStderrEmpty) {
+    // A device no machine has, on a driver whose library reports a missing device on stderr.
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "cellpaint-no-such-device", 1);
+    testing::internal::CaptureStderr();
+    const double t = host->now();
+    const double end = host->start_tone(500, 10 / 18.2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("AUDIODEV");
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(host->audio_device(), 0u);
     EXPECT_NEAR(end - t, 10 / 18.2, 0.01);
 }
 
