@@ -1,4 +1,6 @@
 #include <csignal>
+#include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "editor/startup.h"
@@ -9,8 +11,15 @@ int main(int argc, char** argv) {
     // end the program behind the user's back.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    auto host = cellpaint::SdlHost::open();
-    if (!host) return 1;
-    return cellpaint::run_program(*host, arguments);
+    try {
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        auto host = cellpaint::SdlHost::open();
+        if (!host) return 1;
+        return cellpaint::run_program(*host, arguments);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cellpaint: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "cellpaint: unexpected failure\n");
+    }
+    return 1;
 }

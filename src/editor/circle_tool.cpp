@@ -3,18 +3,13 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "platform/waiting.h"
 
 namespace cellpaint {
 
 namespace {
 
 constexpr double pause_before_centre = 0.3;
-
-void pause(Host& host, double seconds) {
-    const double end = host.now() + seconds;
-    while (host.now() < end)
-        host.wait_for_input(end);
-}
 
 std::int16_t ask_radius(ProgramState& state) {
     for (;;) {
@@ -49,7 +44,7 @@ void take_circle_into_picture(ProgramState& state) {
 } // namespace
 
 void circle_tool(ProgramState& state) {
-    pause(state.host, pause_before_centre);
+    wait_until(state.host, state.host.now() + pause_before_centre);
 
     std::int16_t buttons = 0, x = 0, y = 0;
     while (buttons != 1) {

@@ -1,7 +1,6 @@
 #include "editor/editing_loop.h"
 
 #include <optional>
-#include <string_view>
 
 #include "editor/circle_tool.h"
 #include "editor/flood_fill.h"

@@ -15,6 +15,11 @@ namespace cellpaint {
 
 class RasterScreen;
 
+// Thrown to leave the program from any depth; main returns the status.
+struct ProgramEnd {
+    int status = 0;
+};
+
 // A key as the program sees it: a character (code 1..255), or code 0 with a PC scan code.
 struct Key {
     std::uint8_t code = 0;
@@ -22,11 +27,24 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-// Mouse driver function numbers the program uses.
-enum PointerFunction : std::int16_t { show_pointer = 1, hide_pointer = 2, read_pointer = 3 };
+// The pointer as the mouse driver reports it: button bits (1 left, 2 right, 4 middle) and the
+// position in screen pixels.
+struct PointerReading {
+    std::int16_t buttons = 0;
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+    friend bool operator==(const PointerReading&, const PointerReading&) = default;
+};
+
+// What mouse driver the host has.
+enum class PointerPresence {
+    absent,  // none: no pointer call reaches the host
+    present, // one that carries out every call
+    failing, // one that carries out its first call but reports failure, so it counts as absent
+};
 
 class Host {
-public:
+  public:
     static constexpr double forever = std::numeric_limits<double>::infinity();
 
     virtual ~Host() = default;
@@ -35,14 +53,15 @@ public:
     // that owns it ends.
     virtual void attach_screen(const RasterScreen* screen) = 0;
 
-    // Whether a mouse driver is installed at all; asked once per start.
-    virtual bool pointer_installed() = 0;
+    // Which mouse driver there is; asked once per start, before the first pointer call.
+    virtual PointerPresence pointer_presence() = 0;
 
-    // One mouse driver call: AX holds the function, BX/CX/DX its values, all in and out.
-    // Function 3 gives the buttons in BX and the position in CX, DX. A reading may wait
-    // while it would be the same as the last one and no button is held.
-    virtual void pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                                std::int16_t& dx) = 0;
+    // The buttons and position now. A reading may wait while it would be the same as the last
+    // one and no button is held.
+    virtual PointerReading read_pointer() = 0;
+
+    // Shows or hides the pointer; it never alters the screen's pixels.
+    virtual void show_pointer(bool shown) = 0;
 
     // The oldest buffered key, taken from the buffer; nullopt at once when there is none.
     virtual std::optional<Key> take_key() = 0;
@@ -59,16 +78,45 @@ public:
     // Seconds on the host clock; only differences mean anything.
     virtual double now() = 0;
 
-    // Start a square-wave tone; it sounds until now() reaches the returned time.
-    virtual double start_tone(int hertz, double seconds) = 0;
+    // Start a square-wave tone in place of any sound before it; it sounds until now() reaches
+    // the returned time.
+    double start_tone(int hertz, double seconds) { return tone_end_ = sound(hertz, seconds); }
+
+    // When the last tone started ends on the host clock.
+    double tone_end() const { return tone_end_; }
+
+    // The one short signal for a refused key, whether the program or the host refuses it. It is
+    // left out while a tone sounds: the tone is heard already, and a beep would cut it short.
+    void beep() {
+        if (now() >= tone_end_) sound(beep_hertz, beep_seconds);
+    }
+    static constexpr int beep_hertz = 880;
+    static constexpr double beep_seconds = 0.1;
 
     // Where the line editor's edit position is (text row and column), shown in the presented
     // frame only; row 0 shows none.
     virtual void show_edit_cursor(int row, int column, bool insert) = 0;
 
     // True once the user asked to close the window; the request stays until the program ends.
-    // A second request ends the program at once by throwing ProgramEnd from the host's wait.
-    virtual bool close_requested() = 0;
+    bool close_requested() const { return close_requests_ > 0; }
+
+  protected:
+    // The one place where the user's request to close the window takes effect: every host hands
+    // each request here from whichever call it was serving. The first is only noted, so the
+    // program ends where it can stop cleanly (the editing loop at its next pass, a question
+    // once it is answered). A second ends the program at once with status 0, by throwing
+    // ProgramEnd out of the host call, so no wait of the program can keep the window open.
+    void request_close() {
+        if (++close_requests_ > 1) throw ProgramEnd{0};
+    }
+
+    // Sounds a square wave at once, in place of whatever sounds; returns when it ends on the
+    // host clock. Without a sound device it is silent but keeps its time.
+    virtual double sound(int hertz, double seconds) = 0;
+
+  private:
+    int close_requests_ = 0;
+    double tone_end_ = 0;
 };
 
 } // namespace cellpaint

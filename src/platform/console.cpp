@@ -292,15 +292,13 @@ void Console::pause_seconds(std::int32_t n) {
 void Console::play_tone(int hertz, float ticks) {
     // A longer tone would hold every later tone back for hours.
     if (!(ticks <= max_tone_ticks)) throw PlatformError(illegal_function_call);
-    wait_until(host_, tone_end_);
+    wait_until(host_, host_.tone_end());
     if (!(ticks > 0) || hertz <= 0) return;
-    tone_end_ = host_.start_tone(hertz, ticks / 18.2);
+    host_.start_tone(hertz, ticks / 18.2);
 }
 
 void Console::beep() {
-    // A tone still sounding is heard already; a beep would cut it short.
-    if (host_.now() < tone_end_) return;
-    host_.start_tone(880, 0.1);
+    host_.beep();
 }
 
 void Console::fatal_error(const PlatformError& error) {

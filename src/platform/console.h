@@ -65,7 +65,6 @@ class Console {
 
     Host& host_;
     RasterScreen& screen_;
-    double tone_end_ = 0;
 };
 
 } // namespace cellpaint

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/host.h" // ProgramEnd
+
 namespace cellpaint {
 
 // Error numbers of the failures the platform services can raise; the report names them by message.
@@ -34,11 +36,6 @@ class PlatformError : public std::runtime_error {
 
   private:
     int number_;
-};
-
-// Thrown to leave the program from any depth; main returns the status.
-struct ProgramEnd {
-    int status = 0;
 };
 
 } // namespace cellpaint

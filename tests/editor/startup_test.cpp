@@ -113,10 +113,9 @@ class FailingHost : public ScriptedHost {
     FailingHost(Where where, std::function<void()> raise)
         : where_(where), raise_(std::move(raise)) {}
 
-    void pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                        std::int16_t& dx) override {
-        if (where_ == Where::reading && ax == read_pointer && !failed_) fail();
-        ScriptedHost::pointer_driver(ax, bx, cx, dx);
+    PointerReading read_pointer() override {
+        if (where_ == Where::reading && !failed_) fail();
+        return ScriptedHost::read_pointer();
     }
     std::optional<Key> take_key() override {
         if ((where_ == Where::key_poll && !failed_) || where_ == Where::every_key_poll) fail();

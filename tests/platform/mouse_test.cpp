@@ -12,6 +12,8 @@ struct Values {
     friend bool operator==(const Values&, const Values&) = default;
 };
 
+using Driver = ScriptedHost::Driver;
+
 Values read(Mouse& mouse, Values v) {
     mouse.mouse_call(v.ax, v.bx, v.cx, v.dx);
     return v;
@@ -20,17 +22,16 @@ Values read(Mouse& mouse, Values v) {
 TEST(MouseTest, PresenceIsDecidedOnceByTheFirstCall) {
     struct Case {
         const char* name;
-        ScriptedHost::Driver driver;
+        Driver driver;
         Values first, second;
         bool present;
     };
     const Values untouched{3, 7, 8, 9};
     const std::vector<Case> cases = {
-        {"driver installed", ScriptedHost::Driver::installed, {3, 1, 10, 20}, {3, 2, 30, 40}, true},
-        {"no driver: values untouched", ScriptedHost::Driver::absent, untouched, untouched, false},
+        {"driver installed", Driver::installed, {3, 1, 10, 20}, {3, 2, 30, 40}, true},
+        {"no driver: values untouched", Driver::absent, untouched, untouched, false},
         // The first call still delivers its results.
-        {"first call answers AX = 0", ScriptedHost::Driver::zero_on_first_call, {0, 1, 10, 20},
-         untouched, false},
+        {"first call answers AX = 0", Driver::zero_on_first_call, {0, 1, 10, 20}, untouched, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,6 +54,10 @@ TEST(MouseTest, ShowAndHideReachTheDriverOnlyWhenPresent) {
     mouse.mouse_show();
     EXPECT_EQ(installed.pointer_log(), "SHS");
     EXPECT_TRUE(mouse.present()) << "show answers with a non-zero AX";
+
+    // A function the driver does not offer reaches no pointer call and changes nothing.
+    EXPECT_EQ(read(mouse, {7, 1, 2, 3}), (Values{7, 1, 2, 3}));
+    EXPECT_EQ(installed.pointer_log(), "SHS");
 
     ScriptedHost absent(ScriptedHost::Driver::absent);
     Mouse none(absent);

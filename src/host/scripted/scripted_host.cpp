@@ -54,11 +54,6 @@ Frame ScriptedHost::copy_screen() const {
     return frame;
 }
 
-void ScriptedHost::request_close() {
-    // A second request ends the program wherever it waits.
-    if (++close_requests_ > 1) throw ProgramEnd{0};
-}
-
 void ScriptedHost::run_out() {
     exhausted_ = true;
     throw ProgramEnd{0};
@@ -86,42 +81,39 @@ void ScriptedHost::take_immediate_steps(bool hold_behind_keys, bool take_snapsho
     }
 }
 
-void ScriptedHost::pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                                  std::int16_t& dx) {
-    switch (ax) {
-    case show_pointer:
-        pointer_visible_ = true;
-        pointer_log_ += 'S';
-        break;
-    case hide_pointer:
-        pointer_visible_ = false;
-        pointer_log_ += 'H';
-        break;
-    case read_pointer:
-        for (;;) {
-            // Reading the mouse, the program has moved past any keys it left in the buffer.
-            take_immediate_steps(false);
-            if (script_.empty()) run_out();
-            if (auto* idle = std::get_if<Idle>(&script_.front())) {
-                clock_ += idle->seconds;
-                script_.pop_front();
-                continue;
-            }
-            pointer_ = std::get<Reading>(script_.front());
-            script_.pop_front();
-            break;
-        }
-        ++readings_taken_;
-        pointer_log_ += 'R';
-        bx = pointer_.buttons;
-        cx = pointer_.x;
-        dx = pointer_.y;
-        break;
+PointerPresence ScriptedHost::pointer_presence() {
+    switch (driver_) {
+    case Driver::absent:
+        return PointerPresence::absent;
+    case Driver::zero_on_first_call:
+        return PointerPresence::failing;
     default:
+        return PointerPresence::present;
+    }
+}
+
+void ScriptedHost::show_pointer(bool shown) {
+    pointer_visible_ = shown;
+    pointer_log_ += shown ? 'S' : 'H';
+}
+
+PointerReading ScriptedHost::read_pointer() {
+    for (;;) {
+        // Reading the mouse, the program has moved past any keys it left in the buffer.
+        take_immediate_steps(false);
+        if (script_.empty()) run_out();
+        if (auto* idle = std::get_if<Idle>(&script_.front())) {
+            clock_ += idle->seconds;
+            script_.pop_front();
+            continue;
+        }
+        pointer_ = std::get<Reading>(script_.front());
+        script_.pop_front();
         break;
     }
-    if (first_call_ && driver_ == Driver::zero_on_first_call) ax = 0;
-    first_call_ = false;
+    ++readings_taken_;
+    pointer_log_ += 'R';
+    return pointer_;
 }
 
 std::optional<Key> ScriptedHost::take_key() {
@@ -140,9 +132,9 @@ bool ScriptedHost::key_waiting() {
 
 void ScriptedHost::wait_for_input(double until) {
     const std::size_t keys_before = keys_.size();
-    const int closes_before = close_requests_;
+    const bool closed_before = close_requested();
     const auto arrived = [&] {
-        return keys_.size() > keys_before || close_requests_ > closes_before;
+        return keys_.size() > keys_before || close_requested() != closed_before;
     };
     take_immediate_steps();
     while (!arrived() && !script_.empty()) {
@@ -168,7 +160,7 @@ void ScriptedHost::wait_for_input(double until) {
     if (clock_ < until) clock_ = until;
 }
 
-double ScriptedHost::start_tone(int hertz, double seconds) {
+double ScriptedHost::sound(int hertz, double seconds) {
     tones_.push_back({hertz, clock_, seconds});
     return clock_ + seconds;
 }

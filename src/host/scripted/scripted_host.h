@@ -38,6 +38,8 @@ struct ToneRecord {
 
 class ScriptedHost : public Host {
   public:
+    // The mouse driver the script offers; zero_on_first_call carries out its first call and then
+    // reports failure, as a driver does whose first answer is AX = 0.
     enum class Driver { installed, absent, zero_on_first_call };
 
     explicit ScriptedHost(Driver driver = Driver::installed) : driver_(driver) {}
@@ -57,7 +59,7 @@ class ScriptedHost : public Host {
     const std::vector<ToneRecord>& tones() const { return tones_; }
     bool script_exhausted() const { return exhausted_; }
     bool pointer_visible() const { return pointer_visible_; }
-    // 'S' show, 'H' hide, 'R' reading: the order of the program's driver calls.
+    // 'S' show, 'H' hide, 'R' reading: the order of the pointer calls that reached the host.
     const std::string& pointer_log() const { return pointer_log_; }
     int readings_taken() const { return readings_taken_; }
     int edit_cursor_row() const { return edit_row_; }
@@ -65,22 +67,21 @@ class ScriptedHost : public Host {
 
     // Host.
     void attach_screen(const RasterScreen* screen) override;
-    bool pointer_installed() override { return driver_ != Driver::absent; }
-    void pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                        std::int16_t& dx) override;
+    PointerPresence pointer_presence() override;
+    PointerReading read_pointer() override;
+    void show_pointer(bool shown) override;
     std::optional<Key> take_key() override;
     bool key_waiting() override;
     void discard_keys() override { keys_.clear(); }
     void wait_for_input(double until) override;
     double now() override { return clock_; }
-    double start_tone(int hertz, double seconds) override;
     void show_edit_cursor(int row, int column, bool insert) override;
-    bool close_requested() override { return close_requests_ > 0; }
+
+  protected:
+    double sound(int hertz, double seconds) override;
 
   private:
-    struct Reading {
-        std::int16_t buttons, x, y;
-    };
+    using Reading = PointerReading;
     struct Idle {
         double seconds;
     };
@@ -92,7 +93,6 @@ class ScriptedHost : public Host {
     // Closes and snapshots wait behind buffered keys unless the program reads the mouse;
     // snapshots are taken when the program reads the mouse or waits, not when it polls keys.
     void take_immediate_steps(bool hold_behind_keys = true, bool take_snapshots = true);
-    void request_close();
     [[noreturn]] void run_out();
     Frame copy_screen() const;
 
@@ -105,9 +105,7 @@ class ScriptedHost : public Host {
     std::vector<ToneRecord> tones_;
     Reading pointer_{0, 0, 0};
     bool pointer_visible_ = false;
-    bool first_call_ = true;
     bool exhausted_ = false;
-    int close_requests_ = 0;
     int readings_taken_ = 0;
     int edit_row_ = 0;
     int edit_column_ = 0;

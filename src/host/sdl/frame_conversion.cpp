@@ -17,10 +17,19 @@ void convert_frame(const std::uint8_t* indices, const std::array<std::uint32_t, 
             continue;
         }
         std::uint32_t* out = row;
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t c = colours[source[x] & 15];
-            for (int k = 0; k < scale; ++k)
-                *out++ = c;
+        if (scale == 2) {
+            // The most common window scale, with a loop the compiler can keep tight.
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t c = colours[source[x] & 15];
+                out[2 * x] = c;
+                out[2 * x + 1] = c;
+            }
+        } else {
+            for (int x = 0; x < w; ++x) {
+                const std::uint32_t c = colours[source[x] & 15];
+                for (int k = 0; k < scale; ++k)
+                    *out++ = c;
+            }
         }
         // The other rows of the square are copies of the first.
         for (int k = 1; k < scale; ++k)

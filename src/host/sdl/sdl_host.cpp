@@ -7,31 +7,18 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "host/sdl/frame_conversion.h"
 #include "host/sdl/key_mapping.h"
-#include "platform/errors.h"
+#include "host/sdl/window_mapping.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {
 
 namespace {
 
-// The pointer image: 'X' outline, '.' fill, blank transparent; the hot spot is the tip.
-constexpr const char* arrow_rows[] = {
-    "X          ", "XX         ", "X.X        ", "X..X       ", "X...X      ", "X....X     ",
-    "X.....X    ", "X......X   ", "X.......X  ", "X........X ", "X.....XXXXX", "X..X..X    ",
-    "X.X X..X   ", "XX  X..X   ", "X    X..X  ", "     X..X  ", "      XX   ",
-};
-constexpr int arrow_width = 11;
-constexpr int arrow_height = sizeof(arrow_rows) / sizeof(arrow_rows[0]);
-
 constexpr double button_pacing = 0.001;
 constexpr double longest_sleep = 0.25;
-constexpr double blink_phase = 0.25;
 constexpr std::size_t key_buffer_limit = 1024;
-constexpr double longest_tone = 10;
 
 std::int16_t button_bit(std::uint8_t button) {
     switch (button) {
@@ -77,6 +64,13 @@ bool start_video() {
 
 } // namespace
 
+Clock::Clock() : frequency_(SDL_GetPerformanceFrequency()), start_(SDL_GetPerformanceCounter()) {}
+
+double Clock::now() const {
+    return static_cast<double>(SDL_GetPerformanceCounter() - start_) /
+           static_cast<double>(frequency_);
+}
+
 std::unique_ptr<SdlHost> SdlHost::open() {
     // Real pixels on high-density displays, so the integer scale never blurs.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
@@ -112,42 +106,27 @@ std::unique_ptr<SdlHost> SdlHost::open() {
             SDL_SetWindowPosition(host->window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         }
     }
-    SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(host->window_)), &mode) ==
-            0 &&
-        mode.refresh_rate > 0)
-        host->refresh_period_ = 1.0 / mode.refresh_rate;
-    host->counter_frequency_ = SDL_GetPerformanceFrequency();
-    host->counter_start_ = SDL_GetPerformanceCounter();
-    // The driver starts with its pointer hidden.
-    SDL_ShowCursor(SDL_DISABLE);
-    host->cursor_applied_shown_ = false;
+    host->presenter_.emplace(host->window_, host->clock_);
+    host->speaker_.emplace(host->clock_);
     SDL_StartTextInput();
-    host->update_geometry();
     return host;
 }
 
 SdlHost::~SdlHost() {
-    if (audio_device_) SDL_CloseAudioDevice(audio_device_);
-    if (cursor_) SDL_FreeCursor(cursor_);
+    speaker_.reset();
+    presenter_.reset();
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
 
 void SdlHost::attach_screen(const RasterScreen* screen) {
-    screen_ = screen;
-    presented_anything_ = false;
-}
-
-double SdlHost::now() {
-    return static_cast<double>(SDL_GetPerformanceCounter() - counter_start_) /
-           static_cast<double>(counter_frequency_);
+    presenter_->attach_screen(screen);
 }
 
 // ---- Events ----
 
 void SdlHost::drain(Drain how) {
-    settle_audio();
+    speaker_->settle();
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
@@ -167,10 +146,10 @@ bool SdlHost::handle(const SDL_Event& event) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESIZED:
-            update_geometry();
+            presenter_->update_geometry();
             return false;
         case SDL_WINDOWEVENT_EXPOSED:
-            window_dirty_ = true;
+            presenter_->mark_dirty();
             return false;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             return resync_buttons();
@@ -201,7 +180,7 @@ bool SdlHost::handle(const SDL_Event& event) {
             const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
                               SDL_WINDOW_FULLSCREEN_DESKTOP;
             SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-            update_geometry();
+            presenter_->update_geometry();
         } else if (mapping.action == KeyAction::key) {
             push_key(mapping.key);
         }
@@ -227,11 +206,6 @@ bool SdlHost::handle(const SDL_Event& event) {
     }
 }
 
-void SdlHost::request_close() {
-    // The first request waits for the program to act on it; a second one ends it here.
-    if (++close_requests_ > 1) throw ProgramEnd{0};
-}
-
 void SdlHost::push_key(Key key) {
     if (keys_.size() >= key_buffer_limit) {
         beep();
@@ -242,8 +216,7 @@ void SdlHost::push_key(Key key) {
 }
 
 bool SdlHost::move_pointer(int window_x, int window_y) {
-    const ScreenPoint p = map_to_screen(viewport_, static_cast<int>(window_x * pixels_per_point_x_),
-                                        static_cast<int>(window_y * pixels_per_point_y_));
+    const ScreenPoint p = presenter_->to_screen(window_x, window_y);
     pointer_.x = static_cast<std::int16_t>(p.x);
     pointer_.y = static_cast<std::int16_t>(p.y);
     return p.inside;
@@ -296,39 +269,24 @@ bool SdlHost::resync_buttons() {
 
 // ---- Host calls ----
 
-void SdlHost::pointer_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx,
-                             std::int16_t& dx) {
-    switch (ax) {
-    case show_pointer:
-        pointer_shown_ = true;
-        return;
-    case hide_pointer:
-        pointer_shown_ = false;
-        return;
-    case read_pointer:
-        break;
-    default:
-        return;
-    }
+PointerReading SdlHost::read_pointer() {
     if (pointer_.buttons != 0 && now() - last_reading_time_ < button_pacing)
         SDL_WaitEventTimeout(nullptr, 1);
     const std::uint64_t keys_before = keys_pushed_;
-    const int closes_before = close_requests_;
+    const bool closed_before = close_requested();
     drain(Drain::to_button_change);
     const bool nothing_new = pointer_ == last_reading_ && pointer_.buttons == 0 &&
-                             keys_pushed_ == keys_before && close_requests_ == closes_before;
+                             keys_pushed_ == keys_before && close_requested() == closed_before;
     if (nothing_new) {
-        present_if_due();
+        presenter_->present_if_due();
         const int ms = sleep_budget_ms(forever);
         if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
         drain(Drain::to_button_change);
     }
-    present_if_due();
+    presenter_->present_if_due();
     last_reading_ = pointer_;
     last_reading_time_ = now();
-    bx = pointer_.buttons;
-    cx = pointer_.x;
-    dx = pointer_.y;
+    return pointer_;
 }
 
 std::optional<Key> SdlHost::take_key() {
@@ -348,218 +306,36 @@ void SdlHost::wait_for_input(double until) {
     // Only input new to this call ends it early: a key left in the buffer must not turn a
     // timed wait into a busy loop.
     const std::uint64_t keys_before = keys_pushed_;
-    const int closes_before = close_requests_;
+    const bool closed_before = close_requested();
     for (;;) {
         // Button changes while the program waits for typing are taken now and never replayed.
         drain(Drain::everything);
-        present_if_due();
-        if (keys_pushed_ != keys_before || close_requests_ != closes_before || now() >= until)
+        presenter_->present_if_due();
+        if (keys_pushed_ != keys_before || close_requested() != closed_before || now() >= until)
             return;
         const int ms = sleep_budget_ms(until);
         if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
     }
 }
 
-double SdlHost::start_tone(int hertz, double seconds) {
-    const double end = now() + std::max(0.0, seconds);
-    if (!audio_device_ && !audio_failed_) {
-        SDL_AudioSpec want{}, have{};
-        want.freq = 44100;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-            audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        // Without a sound device the tone is silent but keeps its time.
-        audio_failed_ = audio_device_ == 0;
-        audio_rate_ = want.freq;
-    }
-    if (!audio_device_ || hertz <= 0 || !(seconds > 0)) return end;
-    const std::int64_t frequency = std::min(hertz, audio_rate_ / 2);
-    const auto count = static_cast<std::int64_t>(std::min(seconds, longest_tone) * audio_rate_);
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(count));
-    for (std::int64_t i = 0; i < count; ++i)
-        samples[static_cast<std::size_t>(i)] =
-            ((i * 2 * frequency / audio_rate_) & 1) ? -3000 : 3000;
-    SDL_ClearQueuedAudio(audio_device_);
-    SDL_QueueAudio(audio_device_, samples.data(),
-                   static_cast<Uint32>(samples.size() * sizeof(std::int16_t)));
-    SDL_PauseAudioDevice(audio_device_, 0);
-    audio_running_ = true;
-    tone_end_ = end;
-    return end;
-}
-
-bool SdlHost::tone_sounding() {
-    return audio_running_ && (now() < tone_end_ || SDL_GetQueuedAudioSize(audio_device_) > 0);
-}
-
-void SdlHost::beep() {
-    // A tone still sounding is heard already; a beep would cut it short.
-    if (!tone_sounding()) start_tone(880, 0.1);
-}
-
-void SdlHost::settle_audio() {
-    // A running device wakes its thread all the time, even with nothing to play.
-    if (audio_running_ && SDL_GetQueuedAudioSize(audio_device_) == 0) {
-        SDL_PauseAudioDevice(audio_device_, 1);
-        audio_running_ = false;
-    }
+void SdlHost::show_pointer(bool shown) {
+    presenter_->show_pointer(shown);
 }
 
 void SdlHost::show_edit_cursor(int row, int column, bool insert) {
-    if (row == edit_row_ && column == edit_column_ && insert == edit_insert_) return;
-    edit_row_ = row;
-    edit_column_ = column;
-    edit_insert_ = insert;
-    // A cursor that moves is lit at once, so typing never shows it missing.
-    edit_since_ = now();
-    window_dirty_ = true;
+    presenter_->show_edit_cursor(row, column, insert);
 }
 
-// ---- Presenting ----
-
-bool SdlHost::edit_cursor_lit() const {
-    if (edit_row_ < 1 || edit_row_ > RasterScreen::text_rows || edit_column_ < 1 ||
-        edit_column_ > RasterScreen::text_columns)
-        return false;
-    const double t = const_cast<SdlHost*>(this)->now() - edit_since_;
-    return std::fmod(t, 2 * blink_phase) < blink_phase;
-}
-
-bool SdlHost::frame_stale() const {
-    return window_dirty_ || !presented_anything_ ||
-           (screen_ && screen_->changes() != presented_changes_) ||
-           edit_cursor_lit() != presented_cursor_lit_;
+double SdlHost::sound(int hertz, double seconds) {
+    return speaker_->sound(hertz, seconds);
 }
 
 int SdlHost::sleep_budget_ms(double until) {
     const double t = now();
-    double wake = std::min(until, t + longest_sleep);
-    if (frame_stale()) wake = std::min(wake, last_present_ + refresh_period_);
-    // Waking when the tone is over lets the sound device be paused.
-    if (audio_running_) wake = std::min(wake, std::max(t + 0.01, tone_end_));
-    if (edit_row_ != 0) {
-        const double phase = (t - edit_since_) / blink_phase;
-        wake = std::min(wake, edit_since_ + (std::floor(phase) + 1) * blink_phase);
-    }
+    const double wake =
+        std::min({until, t + longest_sleep, presenter_->next_wake(t), speaker_->next_wake(t)});
     if (wake <= t) return 0;
     return std::max(1, static_cast<int>(std::ceil((wake - t) * 1000)));
-}
-
-void SdlHost::present_if_due() {
-    if (pointer_shown_ != cursor_applied_shown_) {
-        SDL_ShowCursor(pointer_shown_ ? SDL_ENABLE : SDL_DISABLE);
-        cursor_applied_shown_ = pointer_shown_;
-    }
-    if (frame_stale() && now() - last_present_ >= refresh_period_) present();
-}
-
-void SdlHost::update_geometry() {
-    int points_w = 0, points_h = 0, pixels_w = 0, pixels_h = 0;
-    SDL_GetWindowSize(window_, &points_w, &points_h);
-    SDL_GetWindowSizeInPixels(window_, &pixels_w, &pixels_h);
-    if (points_w > 0 && points_h > 0) {
-        pixels_per_point_x_ = static_cast<double>(pixels_w) / points_w;
-        pixels_per_point_y_ = static_cast<double>(pixels_h) / points_h;
-    }
-    viewport_ = fit_viewport(pixels_w, pixels_h);
-    update_cursor_image();
-    window_dirty_ = true;
-    surface_ = nullptr;
-}
-
-void SdlHost::update_cursor_image() {
-    const int s = cursor_scale(viewport_.scale, pixels_per_point_x_);
-    if (s == cursor_scale_) return;
-    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormat(0, arrow_width * s, arrow_height * s, 32,
-                                                        SDL_PIXELFORMAT_ARGB8888);
-    if (!image) return;
-    for (int y = 0; y < arrow_height * s; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(image->pixels) +
-                                                     y * image->pitch);
-        for (int x = 0; x < arrow_width * s; ++x) {
-            const char c = arrow_rows[y / s][x / s];
-            row[x] = c == 'X' ? 0xFF000000u : c == '.' ? 0xFFFFFFFFu : 0u;
-        }
-    }
-    SDL_Cursor* cursor = SDL_CreateColorCursor(image, 0, 0);
-    SDL_FreeSurface(image);
-    // Where colour pointers are not available the system's own pointer stays.
-    if (!cursor) return;
-    SDL_SetCursor(cursor);
-    if (cursor_) SDL_FreeCursor(cursor_);
-    cursor_ = cursor;
-    cursor_scale_ = s;
-}
-
-void SdlHost::present() {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) {
-        // Tried again a refresh later, never in a tight loop.
-        last_present_ = now();
-        return;
-    }
-    if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
-        surface_ = surface;
-        surface_width_ = surface->w;
-        surface_height_ = surface->h;
-        viewport_ = fit_viewport(surface->w, surface->h);
-        update_cursor_image();
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    }
-    const int s = viewport_.scale;
-    const bool lit = edit_cursor_lit();
-    if (screen_) {
-        std::array<std::uint32_t, 16> colours{};
-        std::array<std::uint32_t, 16> argb{};
-        for (int k = 0; k < 16; ++k) {
-            const Rgb6 c = screen_->palette(k);
-            const std::uint8_t r = expand_6_to_8(c.red), g = expand_6_to_8(c.green),
-                               b = expand_6_to_8(c.blue);
-            colours[k] = SDL_MapRGB(surface->format, r, g, b);
-            argb[k] = 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
-        }
-        // The image is clipped to a window too small for it at scale 1.
-        const int w = std::min(RasterScreen::width * s, surface->w - viewport_.left);
-        const int h = std::min(RasterScreen::height * s, surface->h - viewport_.top);
-        const bool direct = surface->format->BytesPerPixel == 4 && w == RasterScreen::width * s &&
-                            h == RasterScreen::height * s;
-        if (direct) {
-            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-            auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
-                           viewport_.top * surface->pitch + viewport_.left * 4;
-            convert_frame(screen_->pixels(), colours, s, reinterpret_cast<std::uint32_t*>(origin),
-                          surface->pitch / 4);
-            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        } else {
-            std::vector<std::uint32_t> staging(static_cast<std::size_t>(RasterScreen::width) * s *
-                                               RasterScreen::height * s);
-            convert_frame(screen_->pixels(), argb, s, staging.data(), RasterScreen::width * s);
-            SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(
-                staging.data(), RasterScreen::width * s, RasterScreen::height * s, 32,
-                RasterScreen::width * s * 4, SDL_PIXELFORMAT_ARGB8888);
-            if (image) {
-                SDL_Rect to{viewport_.left, viewport_.top, w, h};
-                SDL_BlitSurface(image, nullptr, surface, &to);
-                SDL_FreeSurface(image);
-            }
-        }
-        if (lit) {
-            // Rows 14-15 of the text cell, or its lower half while inserting.
-            const int first_row = edit_insert_ ? 8 : 14;
-            SDL_Rect bar{viewport_.left + (edit_column_ - 1) * 8 * s,
-                         viewport_.top + ((edit_row_ - 1) * 16 + first_row) * s, 8 * s,
-                         (16 - first_row) * s};
-            SDL_FillRect(surface, &bar, colours[RasterScreen::default_colour]);
-        }
-        presented_changes_ = screen_->changes();
-    }
-    SDL_UpdateWindowSurface(window_);
-    presented_anything_ = true;
-    presented_cursor_lit_ = lit;
-    window_dirty_ = false;
-    last_present_ = now();
 }
 
 } // namespace cellpaint

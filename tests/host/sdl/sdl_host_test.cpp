@@ -5,9 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
+#include "host/sdl/clock.h"
+#include "host/sdl/frame_conversion.h"
+#include "host/sdl/presenter.h"
 #include "platform/errors.h"
 #include "platform/raster_screen.h"
+
+// The window-less video driver keeps no pointer outside its event queue, so the tests stand in
+// for the system's pointer, which the host asks when its window gets the focus back.
+namespace {
+Uint32 system_buttons = 0;
+int system_x = 0, system_y = 0; // in window points
+} // namespace
+
+Uint32 SDLCALL SDL_GetGlobalMouseState(int* x, int* y) {
+    int window_x = 0, window_y = 0;
+    SDL_GetWindowPosition(SDL_GetWindowFromID(1), &window_x, &window_y);
+    if (x) *x = window_x + system_x;
+    if (y) *y = window_y + system_y;
+    return system_buttons;
+}
 
 namespace cellpaint {
 namespace {
@@ -29,15 +48,15 @@ class SdlHostTest : public testing::Test {
         ASSERT_TRUE(host);
         host->attach_screen(&screen);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        hold(0, 0, 0);
     }
     void TearDown() override {
         if (host) host->attach_screen(nullptr);
     }
 
     Reading read() {
-        std::int16_t ax = read_pointer, bx = 0, cx = 0, dx = 0;
-        host->pointer_driver(ax, bx, cx, dx);
-        return {bx, cx, dx};
+        const PointerReading r = host->read_pointer();
+        return {r.buttons, r.x, r.y};
     }
     static void button(Uint8 which, bool down, int x, int y) {
         SDL_Event e{};
@@ -46,6 +65,19 @@ class SdlHostTest : public testing::Test {
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         e.button.x = x;
         e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+    // What the system says of the pointer: the buttons held and where it is in the window.
+    static void hold(Uint32 buttons, int x, int y) {
+        system_buttons = buttons;
+        system_x = x;
+        system_y = y;
+    }
+    static void focus(bool gained) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+        e.window.windowID = 1;
         SDL_PushEvent(&e);
     }
     static void motion(int x, int y) {
@@ -118,6 +150,36 @@ TEST_F(SdlHostTest, PressesOutsideTheImageDoNotCountAndDragsAreClamped) {
     EXPECT_EQ(read(), (Reading{0, 639, 0}));
 }
 
+TEST_F(SdlHostTest, FocusLossDropsButtonsAndItsReturnTakesThoseHeldOverTheImage) {
+    button(SDL_BUTTON_LEFT, true, 100, 50);
+    hold(SDL_BUTTON_LMASK, 100, 50);
+    EXPECT_EQ(read(), (Reading{1, 100, 50}));
+    // A release made in another window is never seen: a drag must not go on painting.
+    focus(false);
+    EXPECT_EQ(read(), (Reading{0, 100, 50}));
+    motion(200, 60);
+    EXPECT_EQ(read(), (Reading{0, 200, 60}));
+    // Back with the button still held over the image: it counts, where the pointer is now.
+    hold(SDL_BUTTON_LMASK, 300, 70);
+    focus(true);
+    EXPECT_EQ(read(), (Reading{1, 300, 70}));
+    button(SDL_BUTTON_LEFT, false, 300, 70);
+    hold(0, 300, 70);
+    EXPECT_EQ(read(), (Reading{0, 300, 70}));
+
+    // The click in the letterbox that brings the focus back never counts, even when the
+    // pointer has reached the image by then; once released it is forgotten.
+    focus(false);
+    button(SDL_BUTTON_RIGHT, true, 700, 100);
+    hold(SDL_BUTTON_RMASK, 400, 100);
+    focus(true);
+    EXPECT_EQ(read(), (Reading{0, 400, 100}));
+    button(SDL_BUTTON_RIGHT, false, 400, 100);
+    hold(0, 400, 100);
+    button(SDL_BUTTON_RIGHT, true, 400, 100);
+    EXPECT_EQ(read(), (Reading{2, 400, 100}));
+}
+
 TEST_F(SdlHostTest, ButtonsWhileWaitingForTypingAreNotReplayed) {
     button(SDL_BUTTON_LEFT, true, 10, 10);
     button(SDL_BUTTON_LEFT, false, 10, 10);
@@ -153,6 +215,20 @@ TEST_F(SdlHostTest, KeysKeepTheirOrderAndFullscreenKeysStayOut) {
     EXPECT_TRUE(host->key_waiting());
     host->discard_keys();
     EXPECT_FALSE(host->key_waiting());
+}
+
+TEST_F(SdlHostTest, KeyBeyondTheBufferLimitBeepsAndIsDropped) {
+    constexpr int limit = 1024;
+    for (int n = 0; n < limit; ++n)
+        text("a");
+    host->wait_for_input(0); // takes in the window's events once
+    EXPECT_EQ(host->audio_device(), 0u) << "a key within the limit beeped";
+    text("b");
+    host->wait_for_input(0);
+    EXPECT_NE(host->audio_device(), 0u) << "the key past the limit did not beep";
+    const std::vector<Key> keys = taken();
+    EXPECT_EQ(keys.size(), std::size_t{limit});
+    EXPECT_EQ(keys.back(), (Key{'a', 0}));
 }
 
 TEST_F(SdlHostTest, HeldFullscreenKeyTogglesOnce) {
@@ -244,6 +320,20 @@ TEST_F(SdlHostTest, ToneKeepsItsTime) {
     EXPECT_NEAR(end - t, 10 / 18.2, 0.01);
 }
 
+TEST_F(SdlHostTest, ToneWithoutASoundDeviceKeepsItsTimeAndStderrEmpty) {
+    // A device no machine has, on a driver whose library reports a missing device on stderr.
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "cellpaint-no-such-device", 1);
+    testing::internal::CaptureStderr();
+    const double t = host->now();
+    const double end = host->start_tone(500, 10 / 18.2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("AUDIODEV");
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(host->audio_device(), 0u);
+    EXPECT_NEAR(end - t, 10 / 18.2, 0.01);
+}
+
 TEST_F(SdlHostTest, ToneIsNotCutByBeepsAndTheDeviceRestsAfterIt) {
     const double seconds = 0.3;
     const double end = host->start_tone(500, seconds);
@@ -262,6 +352,85 @@ TEST_F(SdlHostTest, ToneIsNotCutByBeepsAndTheDeviceRestsAfterIt) {
     EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PAUSED);
     host->start_tone(440, 0.1);
     EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PLAYING);
+}
+
+// --- Presenting ---
+
+// A surface pixel as 8-bit components, whatever its format.
+struct Rgb8 {
+    Uint8 r = 0, g = 0, b = 0;
+    friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rgb8& c) {
+    return out << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << ")";
+}
+
+Rgb8 surface_pixel(const SDL_Surface* surface, int x, int y) {
+    const auto* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                    x * surface->format->BytesPerPixel;
+    Uint32 value = 0;
+    SDL_memcpy(&value, p, surface->format->BytesPerPixel); // little-endian: the low bytes
+    Rgb8 c;
+    SDL_GetRGB(value, surface->format, &c.r, &c.g, &c.b);
+    return c;
+}
+
+// The colour a surface of this format should show for a palette entry.
+Rgb8 shown_as(const SDL_PixelFormat* format, Rgb6 entry) {
+    Rgb8 c;
+    SDL_GetRGB(SDL_MapRGB(format, expand_6_to_8(entry.red), expand_6_to_8(entry.green),
+                          expand_6_to_8(entry.blue)),
+               format, &c.r, &c.g, &c.b);
+    return c;
+}
+
+TEST_F(SdlHostTest, EverySurfaceFormatShowsTheScreenInItsPaletteColours) {
+    struct Case {
+        const char* name;
+        Uint32 format;
+        int width, height; // of the surface
+        int scale, left, top;
+    };
+    const std::vector<Case> cases = {
+        {"16-bit", SDL_PIXELFORMAT_RGB565, 640, 480, 1, 0, 0},
+        {"24-bit, scale 2 in a letterbox", SDL_PIXELFORMAT_RGB24, 1300, 970, 2, 10, 5},
+        {"15-bit", SDL_PIXELFORMAT_RGB555, 640, 480, 1, 0, 0},
+        {"32-bit, clipped", SDL_PIXELFORMAT_XRGB8888, 600, 400, 1, 0, 0},
+        {"32-bit, in a letterbox", SDL_PIXELFORMAT_ARGB8888, 800, 600, 1, 80, 60},
+    };
+    // Components that use every bit, so a lost or shifted bit shows.
+    for (int k = 0; k < 16; ++k)
+        screen.set_palette_entry(k, 65536 * ((k * 17 + 5) & 63) + 256 * (63 - k * 4) + k * 4 + 3);
+    for (int y = 0; y < RasterScreen::height; ++y)
+        for (int x = 0; x < RasterScreen::width; ++x)
+            screen.pixels()[y * RasterScreen::width + x] =
+                static_cast<std::uint8_t>((x + 3 * y) % 16);
+    const Clock clock;
+    for (const Case& c : cases) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, c.width, c.height, 0, c.format);
+        ASSERT_TRUE(surface) << c.name;
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 255, 255, 255));
+        Presenter presenter(SDL_GetWindowFromID(1), clock);
+        presenter.attach_screen(&screen);
+        presenter.draw(surface);
+        int wrong = 0;
+        for (int y = 0; y < c.height && wrong < 5; ++y)
+            for (int x = 0; x < c.width && wrong < 5; ++x) {
+                const int sx = (x - c.left) / c.scale, sy = (y - c.top) / c.scale;
+                const bool on_image = x >= c.left && y >= c.top && sx < RasterScreen::width &&
+                                      sy < RasterScreen::height;
+                const Rgb8 want =
+                    on_image ? shown_as(surface->format, screen.palette(screen.get_pixel(sx, sy)))
+                             : Rgb8{};
+                const Rgb8 got = surface_pixel(surface, x, y);
+                if (got != want) {
+                    ++wrong;
+                    ADD_FAILURE() << c.name << ": pixel (" << x << "," << y << ") is " << got
+                                  << ", want " << want;
+                }
+            }
+        SDL_FreeSurface(surface);
+    }
 }
 
 } // namespace

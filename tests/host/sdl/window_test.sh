@@ -141,6 +141,22 @@ await() { # LABEL X Y COLOUR_INDEX
     fail "$1 never showed at ($2,$3)"
 }
 
+# Whether text cell (ROW, COLUMN) of the last screenshot shows any lit pixel, at scale 1.
+cell_lit() { # ROW COLUMN
+    local x=$((origin_x + ($2 - 1) * 8)) y=$((origin_y + ($1 - 1) * 16))
+    [ "$(convert "$work/shot.png" -crop "8x16+$x+$y" +repage -format '%[max]' info:)" != 0 ]
+}
+
+# Waits until text cell (ROW, COLUMN) shows something, for a program busy under load.
+await_text() { # LABEL ROW COLUMN
+    for _ in $(seq 50); do
+        shoot
+        cell_lit "$2" "$3" && return
+        sleep 0.1
+    done
+    fail "$1 never showed in row $2, column $3"
+}
+
 click() { # X Y BUTTON: a click on a screen pixel
     xdotool mousemove $((origin_x + $1 * scale + scale / 2)) $((origin_y + $2 * scale + scale / 2))
     xdotool click "$3"
@@ -243,6 +259,32 @@ editing)
     expect "filled cell" 390 390 4
     expect "filled preview" 429 41 4
     expect "grid line after fill" 20 30 15
+    ;;
+tone)
+    # The circle tool sounds a tone before it asks for the radius; on a machine without a sound
+    # device the tone is silent, and nothing may reach stderr in the whole run.
+    start_server 1024x768
+    start_program
+    settle
+    click 500 400 1 # the tool panel
+    # A click during the tool's short pause is not taken: click the centre until it asks.
+    for _ in 1 2 3 4 5; do
+        click 100 100 1
+        shoot
+        cell_lit 28 1 && break
+    done
+    await_text "radius question" 28 1
+    xdotool type 5
+    xdotool key Return
+    await_text "centre and radius" 29 2
+    for _ in 1 2 3; do
+        xdotool key ctrl+End
+        wait_for_end 2
+        [ "$status" != timeout ] && break
+    done
+    checks=$((checks + 2))
+    [ "$status" = 0 ] || fail "Ctrl+End after the tone ended with $status, want 0"
+    [ -s "$work/err" ] && fail "want nothing on stderr, got: $(head -5 "$work/err")"
     ;;
 *)
     echo "unknown case $case_name"

@@ -1,0 +1,94 @@
+#pragma once
+
+// Presenting the screen in the window: the index frame through convert_frame, scaled and
+// letterboxed, the pointer image at the image's scale, and the line editor's edit cursor laid
+// over the frame.
+//
+// Presents through the window surface (software path) at most once per display refresh and
+// only when the screen, the pointer's visibility or the edit cursor changed. A 32-bit surface
+// that holds the whole image is written directly; any other takes the frame through a 32-bit
+// staging copy that SDL converts.
+
+#include <cstdint>
+#include <vector>
+
+#include "host/sdl/clock.h"
+#include "host/sdl/window_mapping.h"
+
+struct SDL_Window;
+struct SDL_Cursor;
+struct SDL_Surface;
+
+namespace cellpaint {
+
+class RasterScreen;
+
+class Presenter {
+  public:
+    // Starts with the pointer hidden, as the mouse driver does.
+    Presenter(SDL_Window* window, const Clock& clock);
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    void attach_screen(const RasterScreen* screen);
+    void show_pointer(bool shown) { pointer_shown_ = shown; }
+    void show_edit_cursor(int row, int column, bool insert);
+
+    // Takes in the window's new size or mode.
+    void update_geometry();
+    // The window lost what it showed.
+    void mark_dirty() { window_dirty_ = true; }
+    // A window position in points as a screen pixel.
+    ScreenPoint to_screen(int window_x, int window_y) const;
+
+    // Applies the pointer's visibility, and presents if something changed and a display refresh
+    // has passed since the last present.
+    void present_if_due();
+    // The latest clock time to wake at for a present or an edit cursor blink that falls due;
+    // infinity when none will.
+    double next_wake(double now) const;
+
+    // Draws the screen and the edit cursor into a surface of any pixel format, as a present
+    // does into the window's surface.
+    void draw(SDL_Surface* surface);
+
+  private:
+    void present();
+    // Builds the pointer image again if the scale it was built for changed.
+    void update_cursor_image();
+    bool frame_stale() const;
+    bool edit_cursor_lit() const;
+
+    SDL_Window* window_;
+    const Clock& clock_;
+    SDL_Cursor* cursor_ = nullptr;
+    SDL_Surface* surface_ = nullptr; // the surface last drawn into
+    const RasterScreen* screen_ = nullptr;
+
+    Viewport viewport_{};
+    double pixels_per_point_x_ = 1, pixels_per_point_y_ = 1; // HiDPI: window points to pixels
+    int surface_width_ = 0, surface_height_ = 0;
+    int cursor_scale_ = 0; // the pointer image's scale, in the pointer's own units
+    double refresh_period_ = 1.0 / 60;
+
+    bool pointer_shown_ = false;
+    bool cursor_applied_shown_ = true;
+
+    // What the window shows, to tell when a present is needed.
+    std::uint64_t presented_changes_ = 0;
+    bool presented_anything_ = false;
+    bool window_dirty_ = true;
+    bool presented_cursor_lit_ = false;
+    double last_present_ = -1;
+
+    int edit_row_ = 0, edit_column_ = 0;
+    bool edit_insert_ = false;
+    double edit_since_ = 0;
+
+    // The 32-bit copy of the frame for surfaces it cannot be written into directly.
+    std::vector<std::uint32_t> staging_;
+    SDL_Surface* staging_surface_ = nullptr;
+};
+
+} // namespace cellpaint
