@@ -1,6 +1,7 @@
 #include "editor/palette_editing.h"
 
 #include "picture/picture.h"
+#include "picture/questions.h"
 #include "platform/numbers.h"
 
 namespace cellpaint {
@@ -11,22 +12,10 @@ constexpr int blue_row = first_prompt_row;
 constexpr int green_row = first_prompt_row + 1;
 constexpr int red_row = first_prompt_row + 2;
 
-// The first prompt row covers y = 400, so clearing it takes the bottom grid line away.
-void draw_bottom_grid_line(ProgramState& state) {
-    const Rect& g = grid_area;
-    state.screen.draw_line(at(g.right, g.bottom), at(g.left, g.bottom), -1);
-}
-
-// Asks on a fixed row until the answer is a 6-bit component; a refused answer clears the row
-// (and, on the first row, draws the bottom grid line it covers again) and asks afresh.
+// Each component is six bits.
 std::int16_t ask_component(ProgramState& state, int row, const char* prompt) {
-    for (;;) {
-        state.console.set_cursor(row, 1);
-        const std::int16_t value = state.console.ask_integer(prompt);
-        if (value >= 0 && value <= 63) return value;
-        clear_prompt_row(state, row);
-        if (row == first_prompt_row) draw_bottom_grid_line(state);
-    }
+    return ask_integer_on_row(state, row, prompt,
+                              [](std::int16_t value) { return value >= 0 && value <= 63; });
 }
 
 } // namespace

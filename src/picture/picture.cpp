@@ -82,6 +82,11 @@ void clear_prompt_row(ProgramState& state, int row) {
     state.console.set_cursor(row, 1);
 }
 
+void draw_bottom_grid_line(ProgramState& state) {
+    const Rect& g = grid_area;
+    state.screen.draw_line(at(g.right, g.bottom), at(g.left, g.bottom), -1);
+}
+
 void keep_picture_for_undo(ProgramState& state) {
     const int n = state.grid_size();
     for (int i = 0; i < n; ++i)

@@ -27,6 +27,30 @@ constexpr std::array<float, 16> default_palette{0,      2624005, 340485,  328960
 
 constexpr int label_count = 11;
 
+// Where the press now held began: the reading at which a button went down after a reading with
+// none. Areas that start something (undo, the circle tool, the menu bar and its items) answer
+// only to a press that began in them, so a held button that slides in starts nothing there.
+class PressOrigin {
+  public:
+    // Every mouse reading of the program passes through here, whoever takes it.
+    void note(int buttons, int x, int y) {
+        if (buttons == 0) {
+            held_ = false;
+        } else if (!held_) {
+            held_ = true;
+            x_ = x;
+            y_ = y;
+        }
+    }
+    bool held() const { return held_; }
+    bool began_in(const Rect& area) const { return held_ && area.strictly_contains(x_, y_); }
+
+  private:
+    bool held_ = false;
+    int x_ = 0;
+    int y_ = 0;
+};
+
 // Everything one start of the program owns. A restart drops it and builds a new one.
 class ProgramState {
   public:
@@ -55,6 +79,7 @@ class ProgramState {
     std::array<ImageBuffer, label_count> label_images{};
     // The editing loop's drawing colour; the tools read it and palette editing sets it.
     std::int16_t current_colour = 0;
+    PressOrigin press;
 
   private:
     std::int16_t grid_size_ = 20;
@@ -79,6 +104,8 @@ void draw_preview_frame(ProgramState& state, int colour);
 void draw_colour_bar_cell(ProgramState& state, int k);
 void draw_colour_bar(ProgramState& state);
 void clear_prompt_row(ProgramState& state, int row);
+// The grid's bottom line lies in the first prompt row; clearing that row takes it away.
+void draw_bottom_grid_line(ProgramState& state);
 // Every cell of the picture becomes its own undo value, so one undo brings the whole picture back.
 void keep_picture_for_undo(ProgramState& state);
 

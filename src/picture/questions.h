@@ -1,0 +1,20 @@
+#pragma once
+
+// Questions on a prompt row whose answer must also pass a test of the caller's.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace cellpaint {
+
+class ProgramState;
+
+// Asks for a number at column 1 of `row` until `accept` takes it. A refused answer beeps once
+// and clears the row (drawing the grid's bottom line back where the row covers it), so nothing
+// of the refused attempt stays; the caller clears the row before the first attempt where it
+// wants that.
+std::int16_t ask_integer_on_row(ProgramState& state, int row, std::string_view prompt,
+                                const std::function<bool(std::int16_t)>& accept);
+
+} // namespace cellpaint

@@ -1,0 +1,52 @@
+#include "picture/questions.h"
+
+#include <gtest/gtest.h>
+
+#include "picture/picture_fixture.h"
+#include "support/screen_text.h"
+
+namespace cellpaint::testing {
+namespace {
+
+TEST(PressOrigin, RemembersWhereTheHeldPressBegan) {
+    const Rect area{10, 10, 20, 20};
+    PressOrigin press;
+    EXPECT_FALSE(press.began_in(area));
+    press.note(1, 15, 15);
+    press.note(1, 50, 50); // sliding out keeps the origin
+    EXPECT_TRUE(press.began_in(area));
+    press.note(3, 50, 50); // a second button joins the same press
+    EXPECT_TRUE(press.began_in(area));
+    press.note(0, 15, 15);
+    EXPECT_FALSE(press.began_in(area));
+    press.note(1, 50, 50);
+    press.note(1, 15, 15); // sliding in starts nothing
+    EXPECT_FALSE(press.began_in(area));
+}
+
+struct RowQuestion : PictureSession {
+    std::int16_t ask(int row) {
+        return ask_integer_on_row(state, row, "Value ",
+                                  [](std::int16_t v) { return v >= 0 && v <= 9; });
+    }
+};
+
+TEST(AskIntegerOnRow, RefusedAnswersBeepAndLeaveNothingBehind) {
+    RowQuestion q;
+    q.host.type("12\r").type("-3\r").type("7\r");
+    EXPECT_EQ(q.ask(28), 7);
+    EXPECT_EQ(q.host.tones().size(), 2u);
+    EXPECT_EQ(text_at(q.platform.screen.pixels(), 28, 1, 12), "Value ? 7   ");
+}
+
+TEST(AskIntegerOnRow, ClearingTheFirstPromptRowDrawsTheBottomGridLineBack) {
+    RowQuestion q;
+    q.host.type("55\r").type("5\r");
+    EXPECT_EQ(q.ask(26), 5);
+    // Beyond the answer's text the line at y = 400 is whole again after the refusal.
+    for (int x = 100; x <= 400; ++x)
+        EXPECT_EQ(q.pixel(x, 400), 15) << x;
+}
+
+} // namespace
+} // namespace cellpaint::testing
