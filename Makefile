@@ -1,8 +1,9 @@
 # Developer front over CMake, once the build dependencies are installed (./test.sh does that).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+CELLPAINT_WERROR ?= OFF
 
-.PHONY: all test bench run clean
+.PHONY: all test test-asan bench run clean
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
@@ -13,6 +14,13 @@ test:
 	cmake --build $(BUILD) -j $(JOBS)
 	tools/run-tests.sh $(BUILD)
 
+# Every test, the window tests included, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELLPAINT_TESTS=ON \
+	    -DCELLPAINT_SANITIZE=ON -DCELLPAINT_WERROR=$(CELLPAINT_WERROR)
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	tools/run-tests.sh $(BUILD)-asan
+
 bench:
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
@@ -22,4 +30,4 @@ run: all
 	$(BUILD)/cellpaint
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan
