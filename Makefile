@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CELLPAINT_WERROR ?= OFF
+FUZZ_SECONDS ?= 60
 
-.PHONY: all test test-asan bench run clean
+.PHONY: all test test-asan fuzz bench run clean
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,6 +22,14 @@ test-asan:
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	tools/run-tests.sh $(BUILD)-asan
 
+# Each fuzz target for FUZZ_SECONDS, built with clang and libFuzzer.
+fuzz:
+	tools/install-deps.sh fuzz
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCELLPAINT_FUZZ=ON -DCELLPAINT_TESTS=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	tools/run-fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
 bench:
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
@@ -30,4 +39,4 @@ run: all
 	$(BUILD)/cellpaint
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz

@@ -58,12 +58,13 @@ void start(ProgramState& state) {
 
 // Starts the program again after every New until it ends; any failure on the way becomes the
 // error report. Only a failure of the report itself leaves here as an exception.
-int run_starts(Platform& platform) {
+int run_starts(Platform& platform, const StartWatch& watch) {
     try {
         try {
             for (;;) {
                 // A restart drops every piece of state and begins again from the first step.
                 auto state = std::make_unique<ProgramState>(platform);
+                if (watch) watch(*state);
                 start(*state);
                 platform.channel.file_close_all();
             }
@@ -89,11 +90,11 @@ int run_starts(Platform& platform) {
 
 } // namespace
 
-int run_program(Host& host, const std::vector<std::string>& arguments) {
+int run_program(Host& host, const std::vector<std::string>& arguments, const StartWatch& watch) {
     constexpr int error_status = 255;
     try {
         Platform platform(host, make_command_tail(arguments));
-        return run_starts(platform);
+        return run_starts(platform, watch);
     } catch (const ProgramEnd& end) {
         return end.status;
     } catch (const std::exception& error) {

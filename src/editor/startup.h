@@ -1,13 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace cellpaint {
 
 class Host;
+class ProgramState;
+
+// Sees the state of every start before the start runs, so checks from outside (the fuzz
+// targets) can watch what the program keeps while it runs.
+using StartWatch = std::function<void(const ProgramState&)>;
 
 // Runs the editor on a host until it ends; returns the exit status.
-int run_program(Host& host, const std::vector<std::string>& arguments);
+int run_program(Host& host, const std::vector<std::string>& arguments,
+                const StartWatch& watch = {});
 
 } // namespace cellpaint
