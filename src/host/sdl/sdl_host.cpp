@@ -10,6 +10,7 @@
 
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/window_mapping.h"
+#include "host/sdl/x11_errors.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {
@@ -84,6 +85,7 @@ std::unique_ptr<SdlHost> SdlHost::open() {
         std::fprintf(stderr, "cellpaint: cannot open a window: %s\n", SDL_GetError());
         return nullptr;
     }
+    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") let_late_window_messages_pass();
     std::unique_ptr<SdlHost> host(new SdlHost);
     SDL_Rect usable{0, 0, RasterScreen::width, RasterScreen::height};
     SDL_GetDisplayUsableBounds(0, &usable);

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs the real program in a private X server and checks what it shows and how it ends.
-# usage: window_test.sh CASE PROGRAM SEND_CLOSE
+# usage: window_test.sh CASE PROGRAM SEND_CLOSE X_ERRORS
 # Exits 77 (skipped) only when no X server program is installed.
 set -uo pipefail
 
 case_name=$1
 program=$2
 send_close=$3
+x_errors=$4
 skip=77
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
@@ -285,6 +286,19 @@ tone)
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End after the tone ended with $status, want 0"
     [ -s "$work/err" ] && fail "want nothing on stderr, got: $(head -5 "$work/err")"
+    ;;
+x_errors)
+    # A message that reaches a window after it closed is no reason to stop; other X errors
+    # still end the program with Xlib's report.
+    start_server 1024x768
+    checks=2
+    "$x_errors" late_message >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" = 0 ] || fail "a late message to a closed window ended with $status; it said: $(grep -v ^ALSA "$work/err" | head -5)"
+    "$x_errors" other_error >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ] && grep -q BadWindow "$work/err" ||
+        fail "another X error ended with $status, want 1 and Xlib's report; it said: $(grep -v ^ALSA "$work/err" | head -5)"
     ;;
 *)
     echo "unknown case $case_name"
