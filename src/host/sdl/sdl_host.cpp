@@ -81,11 +81,13 @@ std::unique_ptr<SdlHost> SdlHost::open() {
     SDL_SetHint(SDL_HINT_APP_NAME, "cellpaint");
     // The software path by default; SDL's own environment variable can still ask for a renderer.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // Before SDL starts: it puts back the X error handler it found when it shuts down, and the
+    // late message's error comes in just then.
+    let_late_window_messages_pass();
     if (!start_video()) {
         std::fprintf(stderr, "cellpaint: cannot open a window: %s\n", SDL_GetError());
         return nullptr;
     }
-    if (std::string_view(SDL_GetCurrentVideoDriver()) == "x11") let_late_window_messages_pass();
     std::unique_ptr<SdlHost> host(new SdlHost);
     SDL_Rect usable{0, 0, RasterScreen::width, RasterScreen::height};
     SDL_GetDisplayUsableBounds(0, &usable);

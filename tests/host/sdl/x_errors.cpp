@@ -1,5 +1,6 @@
-// Opens the window host on the X display, then meets an X error of its own on a connection of
-// its own, the way SDL's wake-up message meets a window closed under it:
+// Opens the window host on the X display, sends a request on a connection of its own to a
+// window already gone, shuts the host down and only then reads the error, the way SDL's
+// wake-up message meets a window closed under it:
 //   late_message  a message to a window already gone: the program goes on (status 0)
 //   other_error   any other request on a window already gone: Xlib's report, status 1
 #include <X11/Xlib.h>
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     } else {
         XMapWindow(display, gone);
     }
+    // The error is read once the host has shut down, as SDL reads the error of its own late
+    // message while it closes its connections.
+    host.reset();
     XSync(display, False);
     XCloseDisplay(display);
     return 0;
