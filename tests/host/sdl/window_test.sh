@@ -2,6 +2,11 @@
 # Runs the real program in a private X server and checks what it shows and how it ends.
 # usage: window_test.sh CASE PROGRAM SEND_CLOSE X_ERRORS
 # Exits 77 (skipped) only when no X server program is installed.
+#
+# Nothing here waits a fixed time: every step waits for what it checks (a pixel, a text cell,
+# the program's end) for up to $patience seconds, so a loaded machine only makes a run slower.
+# When a case fails, its last screenshot and the program's output are kept in
+# $CELLPAINT_WINDOW_FAILURES/CASE (by default window-failures/ in the current folder).
 set -uo pipefail
 
 case_name=$1
@@ -9,16 +14,29 @@ program=$2
 send_close=$3
 x_errors=$4
 skip=77
+patience=20
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
 for tool in xdotool import convert od; do
     command -v $tool >/dev/null || { echo "$tool is missing"; exit 1; }
 done
 
+kept="${CELLPAINT_WINDOW_FAILURES:-$PWD/window-failures}/$case_name"
+rm -rf "$kept"
 work=$(mktemp -d)
 server=
 app=
+failures=0
+checks=0
 cleanup() {
+    local status=$?
+    if [ "$status" != 0 ] && [ "$status" != $skip ]; then
+        # What the screen showed last, and what the program said.
+        [ -n "$server" ] && import -window root "$work/at-failure.png" 2>/dev/null
+        mkdir -p "$kept"
+        cp "$work"/*.png "$work"/out "$work"/err "$work"/xvfb.log "$kept"/ 2>/dev/null
+        echo "kept the screenshots and output in $kept"
+    fi
     [ -n "$app" ] && kill "$app" 2>/dev/null
     [ -n "$server" ] && kill "$server" 2>/dev/null
     wait 2>/dev/null
@@ -26,17 +44,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-checks=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Checks retry until the deadline of the step they follow; once it has passed they look once.
+deadline=0
+step() { deadline=$((SECONDS + patience)); }
+in_time() { [ $SECONDS -lt $deadline ]; }
 
 start_server() { # WIDTHxHEIGHT
     Xvfb -displayfd 9 -screen 0 "$1x24" -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
     server=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.05
-    done
+    step
+    until [ -s "$work/display" ] || ! in_time; do sleep 0.05; done
     [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
     export DISPLAY=":$(cat "$work/display")"
 }
@@ -44,16 +63,19 @@ start_server() { # WIDTHxHEIGHT
 start_program() {
     "$program" "$@" >"$work/out" 2>"$work/err" &
     app=$!
-    window=$(timeout 10 xdotool search --sync --name '^cellpaint$' | head -n1)
+    window=$(timeout $patience xdotool search --sync --onlyvisible --name '^cellpaint$' | head -n1)
     [ -n "$window" ] || { echo "no window appeared"; cat "$work/err"; exit 1; }
     eval "$(xdotool getwindowgeometry --shell "$window")"
     origin_x=$X origin_y=$Y
+    # Keys go to the window from the first on, wherever the pointer is.
+    xdotool windowfocus --sync "$window"
 }
 
 # Waits for the program to end and sets status to its exit status, or to "timeout".
-wait_for_end() { # [SECONDS]
+wait_for_end() {
     status=timeout
-    for _ in $(seq $((${1:-5} * 20))); do
+    step
+    while in_time; do
         if ! kill -0 "$app" 2>/dev/null; then
             wait "$app"
             status=$?
@@ -63,6 +85,8 @@ wait_for_end() { # [SECONDS]
         sleep 0.05
     done
 }
+
+said() { grep -v ^ALSA "$work/err" | head -5; }
 
 shoot() {
     import -window root "$work/shot.png" && convert "$work/shot.png" "$work/shot.rgb"
@@ -83,20 +107,25 @@ rgb_of() {
     echo "$(widen $((v & 255))) $(widen $(((v >> 8) & 255))) $(widen $((v >> 16)))"
 }
 
-# Checks a pixel of the last screenshot; on a mismatch it looks again for up to two seconds,
-# since a loaded machine may not have drawn yet.
+# Checks a pixel of the last screenshot, shooting again until the step's deadline while the
+# program may not have drawn yet.
 expect() { # LABEL X Y COLOUR_INDEX
     checks=$((checks + 1))
-    local got want tries=20
+    local got want
     want=$(rgb_of "$4")
     got=$(pixel_at "$2" "$3")
-    while [ "$got" != "$want" ] && [ $tries -gt 0 ]; do
-        sleep 0.1
+    while [ "$got" != "$want" ] && in_time; do
+        sleep 0.05
         shoot
         got=$(pixel_at "$2" "$3")
-        tries=$((tries - 1))
     done
     [ "$got" = "$want" ] || fail "$1 at ($2,$3): got ($got), want colour $4 ($want)"
+}
+
+# A fresh screenshot once pixel (x, y) shows the colour, within the step's time.
+await() { # LABEL X Y COLOUR_INDEX
+    shoot
+    expect "$@"
 }
 
 start_screen_checks() {
@@ -123,45 +152,40 @@ start_screen_checks() {
     expect "tool panel inside" 445 420 0
 }
 
-# Retries the screenshot while the first frame may still be on its way.
+# Waits for the start screen: its top left grid line is drawn last but one.
 settle() {
-    for _ in $(seq 40); do
-        shoot
-        [ "$(pixel_at 0 10)" = "$(rgb_of 15)" ] && return
-        sleep 0.1
-    done
+    step
+    await "start screen" 0 10 15
 }
 
-# Waits until screen pixel (x, y) shows a colour index, for a program busy under load.
-await() { # LABEL X Y COLOUR_INDEX
-    for _ in $(seq 50); do
-        shoot
-        [ "$(pixel_at "$2" "$3")" = "$(rgb_of "$4")" ] && return
-        sleep 0.1
-    done
-    fail "$1 never showed at ($2,$3)"
-}
-
-# Whether text cell (ROW, COLUMN) of the last screenshot shows any lit pixel, at scale 1.
+# Whether text cell (ROW, COLUMN) of the last screenshot shows any lit pixel above its last two
+# rows, where the edit cursor blinks, at scale 1.
 cell_lit() { # ROW COLUMN
     local x=$((origin_x + ($2 - 1) * 8)) y=$((origin_y + ($1 - 1) * 16))
-    [ "$(convert "$work/shot.png" -crop "8x16+$x+$y" +repage -format '%[max]' info:)" != 0 ]
+    [ "$(convert "$work/shot.png" -crop "8x14+$x+$y" +repage -format '%[max]' info:)" != 0 ]
 }
 
-# Waits until text cell (ROW, COLUMN) shows something, for a program busy under load.
+# Waits until text cell (ROW, COLUMN) shows something.
 await_text() { # LABEL ROW COLUMN
-    for _ in $(seq 50); do
+    checks=$((checks + 1))
+    shoot
+    until cell_lit "$2" "$3" || ! in_time; do
+        sleep 0.05
         shoot
-        cell_lit "$2" "$3" && return
-        sleep 0.1
     done
-    fail "$1 never showed in row $2, column $3"
+    cell_lit "$2" "$3" || fail "$1 never showed in row $2, column $3"
 }
 
-click() { # X Y BUTTON: a click on a screen pixel
+point() { # X Y: the pointer onto a screen pixel
     xdotool mousemove $((origin_x + $1 * scale + scale / 2)) $((origin_y + $2 * scale + scale / 2))
+}
+
+# The program reads every change of the buttons, so a click needs no pause behind it; what
+# follows waits for the click's effect.
+click() { # X Y BUTTON
+    point "$1" "$2"
     xdotool click "$3"
-    sleep 0.3
+    step
 }
 
 scale=1
@@ -188,15 +212,11 @@ ctrl_end)
     start_server 1024x768
     start_program
     settle
-    xdotool mousemove $((origin_x + 300)) $((origin_y + 300))
-    # On a loaded machine the first key may reach the window before it has the keyboard.
-    for _ in 1 2 3; do
-        xdotool key ctrl+End
-        wait_for_end 2
-        [ "$status" != timeout ] && break
-    done
+    point 300 300
+    xdotool key ctrl+End
+    wait_for_end
     checks=$((checks + 1))
-    [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
+    [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(said)"
     ;;
 close)
     start_server 1024x768
@@ -205,25 +225,30 @@ close)
     "$send_close" "$window"
     wait_for_end
     checks=$((checks + 1))
-    [ "$status" = 0 ] || fail "closing the window ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
+    [ "$status" = 0 ] || fail "closing the window ended with $status, want 0; it said: $(said)"
     ;;
 close_while_asking)
     start_server 1024x768
     start_program
     settle
     # Both buttons on the colour bar ask for a palette entry's components.
-    xdotool mousemove $((origin_x + 500)) $((origin_y + 7))
+    point 500 7
     xdotool mousedown 3 mousedown 1 mouseup 1 mouseup 3
+    step
     await "palette marker of entry 6" 498 7 14
     xdotool type 12
     "$send_close" "$window"
-    sleep 0.5
+    # The request has reached the program once a key typed after it shows: the question
+    # "How many blue  ? " takes columns 1..17, the answer "123" 18..20.
+    xdotool type 3
+    step
+    await_text "a key typed after one close request" 26 20
     checks=$((checks + 1))
     kill -0 "$app" 2>/dev/null || fail "one close request cut the question off"
     "$send_close" "$window"
     wait_for_end
     checks=$((checks + 1))
-    [ "$status" = 0 ] || fail "a second close request while asking ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
+    [ "$status" = 0 ] || fail "a second close request while asking ended with $status, want 0; it said: $(said)"
     ;;
 no_display)
     checks=1
@@ -238,26 +263,22 @@ editing)
     start_program
     settle
     click $((408 + 15 * 4)) 7 1 # colour 4
-    shoot
-    expect "swatch" 10 410 4
+    await "swatch" 10 410 4
     expect "swatch outline" 0 401 12
     click 30 30 1 # paint cell (1,1)
-    shoot
-    expect "painted cell" 30 30 4
+    await "painted cell" 30 30 4
     expect "painted preview pixel" 411 23 4
     expect "neighbour cell" 50 30 0
     click 100 450 1 # undo
-    shoot
-    expect "undone cell" 30 30 0
+    await "undone cell" 30 30 0
     expect "undone preview pixel" 411 23 0
     # Both buttons on a cell fill the region around it. Each reading acts alone: right first
     # erases the cell, both fill from it, left alone then paints it in the fill's colour.
-    xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
+    point 110 110
     xdotool mousedown 3 mousedown 1 mouseup 3 mouseup 1
-    sleep 0.3
-    shoot
+    step
+    await "filled cell" 390 390 4
     expect "filled cell" 30 30 4
-    expect "filled cell" 390 390 4
     expect "filled preview" 429 41 4
     expect "grid line after fill" 20 30 15
     ;;
@@ -268,21 +289,19 @@ tone)
     start_program
     settle
     click 500 400 1 # the tool panel
-    # A click during the tool's short pause is not taken: click the centre until it asks.
-    for _ in 1 2 3 4 5; do
-        click 100 100 1
-        shoot
-        cell_lit 28 1 && break
-    done
+    # The tool takes no press during its short pause but reads the buttons once it is over:
+    # a press held on the centre is taken whenever the pause ends.
+    point 100 100
+    xdotool mousedown 1
+    step
     await_text "radius question" 28 1
+    xdotool mouseup 1
     xdotool type 5
     xdotool key Return
+    step
     await_text "centre and radius" 29 2
-    for _ in 1 2 3; do
-        xdotool key ctrl+End
-        wait_for_end 2
-        [ "$status" != timeout ] && break
-    done
+    xdotool key ctrl+End
+    wait_for_end
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End after the tone ended with $status, want 0"
     [ -s "$work/err" ] && fail "want nothing on stderr, got: $(head -5 "$work/err")"
@@ -294,11 +313,11 @@ x_errors)
     checks=2
     "$x_errors" late_message >"$work/out" 2>"$work/err"
     status=$?
-    [ "$status" = 0 ] || fail "a late message to a closed window ended with $status; it said: $(grep -v ^ALSA "$work/err" | head -5)"
+    [ "$status" = 0 ] || fail "a late message to a closed window ended with $status; it said: $(said)"
     "$x_errors" other_error >"$work/out" 2>"$work/err"
     status=$?
     [ "$status" = 1 ] && grep -q BadWindow "$work/err" ||
-        fail "another X error ended with $status, want 1 and Xlib's report; it said: $(grep -v ^ALSA "$work/err" | head -5)"
+        fail "another X error ended with $status, want 1 and Xlib's report; it said: $(said)"
     ;;
 *)
     echo "unknown case $case_name"
