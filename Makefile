@@ -13,14 +13,14 @@ all:
 test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	tools/run-tests.sh $(BUILD)
+	JOBS=$(JOBS) tools/run-tests.sh $(BUILD)
 
 # Every test, the window tests included, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan:
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELLPAINT_TESTS=ON \
 	    -DCELLPAINT_SANITIZE=ON -DCELLPAINT_WERROR=$(CELLPAINT_WERROR)
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	tools/run-tests.sh $(BUILD)-asan
+	JOBS=$(JOBS) tools/run-tests.sh $(BUILD)-asan
 
 # Each fuzz target for FUZZ_SECONDS, built with clang and libFuzzer.
 fuzz:

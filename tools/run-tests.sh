@@ -3,5 +3,6 @@
 # failing window test keeps its screenshots in BUILD_DIR/window-failures.
 set -euo pipefail
 cd "$1"
-ctest --output-on-failure -j "$(nproc)" -E '^window[.]'
-ctest --output-on-failure -j "$(nproc)" -R '^window[.]'
+jobs=${JOBS:-$(nproc)}
+ctest --output-on-failure -j "$jobs" -E '^window[.]'
+ctest --output-on-failure -j "$jobs" -R '^window[.]'
