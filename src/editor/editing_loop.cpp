@@ -134,7 +134,6 @@ void editing_loop(ProgramState& state) {
             }
         }
         const auto paint = [&](std::int16_t colour) {
-            if (!cell) return;
             const bool going_on = last_end && last_end->buttons == button_state;
             stroke(state, going_on ? last_end->cell : *cell, *cell, colour);
             stroke_end = StrokeEnd{button_state, *cell};
@@ -144,7 +143,7 @@ void editing_loop(ProgramState& state) {
         case left_button:
             if (pressed_in(tool_area)) circle_tool(state);
             if (pressed_in(undo_strip)) undo(state);
-            if (grid_hit.strictly_contains(x, y)) paint(state.current_colour);
+            if (cell) paint(state.current_colour);
             if (colour_bar_hit.strictly_contains(x, y)) select_colour(state, x);
             if (pressed_in(menu_bar)) {
                 options_menu(state);
@@ -153,7 +152,7 @@ void editing_loop(ProgramState& state) {
             draw_preview(state);
             break;
         case right_button:
-            if (grid_hit.strictly_contains(x, y)) paint(0);
+            if (cell) paint(0);
             draw_preview(state);
             break;
         case both_buttons:
