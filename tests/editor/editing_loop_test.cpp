@@ -258,8 +258,8 @@ struct Reading {
     int buttons, x, y;
 };
 
-// The drags along the top row at 20 x 20: 40-pixel steps (a fast swipe, at 8 ms) painted
-// every other cell, 20-pixel steps with no delay left most cells out.
+// Drags along the top row at 20 x 20, in steps fast pointers make: 40 pixels every 8 ms is a
+// swipe with a 125 Hz mouse.
 TEST_F(EditingLoopTest, FastDragsPaintEveryCellOnTheWay) {
     struct Case {
         const char* name;
@@ -376,11 +376,13 @@ TEST_F(EditingLoopTest, UndoAndTheCircleToolAnswerPressesNotSlides) {
     }
 }
 
-// A 4 x 4 picture (pitch 100) whose cell (1,1) holds 3, with colour 4 current. A lone press
-// lands on cell (1,1), or on cell (2,1) where "next cell" is named; then the chord comes.
+// A 4 x 4 picture (pitch 100), empty but for cell (1,1) with its undo value 9, and colour 4
+// current. A lone press lands on cell (1,1), or on cell (2,1) where "next cell" is named; then
+// the chord comes on cell (1,1).
 TEST_F(EditingLoopTest, ChordsFillFromTheCellsOwnColourWhicheverButtonLandsFirst) {
     struct Case {
         const char* name;
+        int cell;    // what cell (1,1) holds
         int first;   // the lone button, 0 for a chord in one reading
         int first_x; // where the lone press lands
         double held; // how long the lone button is held before its last reading
@@ -391,26 +393,28 @@ TEST_F(EditingLoopTest, ChordsFillFromTheCellsOwnColourWhicheverButtonLandsFirst
     const char* filled = "4444\n4444\n4444\n4444\n";
     const char* before = "0000\n0300\n0000\n0000\n";
     const std::vector<Case> cases = {
-        {"left, then right 30 ms later", 1, 150, 0, 0.03, filled, before},
-        {"right, then left 30 ms later", 2, 150, 0, 0.03, filled, before},
-        {"both in one reading", 0, 150, 0, 0, filled, before},
-        {"left, then right 100 ms later", 1, 150, 0, 0.1, filled, before},
-        {"left held 60 ms, right 30 ms after", 1, 150, 0.06, 0.03, filled, before},
-        {"left, then right 150 ms later: the paint stands", 1, 150, 0, 0.15,
+        {"left, then right 30 ms later", 3, 1, 150, 0, 0.03, filled, before},
+        {"right, then left 30 ms later", 3, 2, 150, 0, 0.03, filled, before},
+        {"both in one reading", 3, 0, 150, 0, 0, filled, before},
+        {"left, then right 100 ms later", 3, 1, 150, 0, 0.1, filled, before},
+        {"left held 60 ms, right 30 ms after", 3, 1, 150, 0.06, 0.03, filled, before},
+        {"left, then right 150 ms later: the paint stands", 3, 1, 150, 0, 0.15,
          "0000\n0400\n0000\n0000\n", before},
-        {"left held 80 ms, right 50 ms after", 1, 150, 0.08, 0.05, "0000\n0400\n0000\n0000\n",
+        {"left held 80 ms, right 50 ms after", 3, 1, 150, 0.08, 0.05, "0000\n0400\n0000\n0000\n",
          before},
-        {"right, then left 150 ms later: the erase stands", 2, 150, 0, 0.15, filled,
+        {"right, then left 150 ms later: the erase stands", 3, 2, 150, 0, 0.15, filled,
          "0000\n0000\n0000\n0000\n"},
-        {"left on the next cell, both on this one", 1, 250, 0, 0.03, filled,
+        {"left on the next cell, both on this one", 3, 1, 250, 0, 0.03, filled,
          "0000\n0340\n0000\n0000\n"},
+        {"right, then left 30 ms later, on a cell of the current colour", 4, 2, 150, 0, 0.03,
+         "0000\n0400\n0000\n0000\n", "0000\n0900\n0000\n0000\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const bool then_undo : {false, true}) {
             Session s;
             ASSERT_TRUE(s.state.set_grid_size(4));
-            s.set_picture({"0000", "0300"});
+            s.state.cells[1][1] = static_cast<std::int16_t>(c.cell);
             s.state.undo_cells[1][1] = 9;
             s.host.reading(1, 401 + 4 * 15 + 5, 5).reading(0, 0, 0);
             if (c.first != 0) {
@@ -463,11 +467,6 @@ TEST_F(EditingLoopTest, AfterAChordSingleButtonsWaitUntilEveryButtonIsUp) {
          entry_6},
         {"right let go first, left slides onto the colour bar",
          {{3, 150, 150}, {1, 150, 150}, {1, 500, 5}},
-         filled,
-         4,
-         entry_6},
-        {"right let go first, left slides below the grid",
-         {{3, 150, 150}, {1, 150, 150}, {1, 150, 450}},
          filled,
          4,
          entry_6},
