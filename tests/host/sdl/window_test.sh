@@ -249,8 +249,8 @@ editing)
     shoot
     expect "undone cell" 30 30 0
     expect "undone preview pixel" 411 23 0
-    # Both buttons on a cell fill the region around it. Each reading acts alone: right first
-    # erases the cell, both fill from it, left alone then paints it in the fill's colour.
+    # Both buttons on a cell fill the region around it, whichever lands first; letting go of
+    # one of them does nothing until both are up.
     xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
     xdotool mousedown 3 mousedown 1 mouseup 3 mouseup 1
     sleep 0.3
@@ -259,6 +259,28 @@ editing)
     expect "filled cell" 390 390 4
     expect "filled preview" 429 41 4
     expect "grid line after fill" 20 30 15
+    ;;
+chord)
+    # Left, then right 30 ms later, make one chord: the left press's paint is taken back, the
+    # fill starts from the empty cell, and one undo brings the empty picture back.
+    start_server 1024x768
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
+    xdotool mousedown 1 sleep 0.03 mousedown 3 sleep 0.1 mouseup 1 mouseup 3
+    sleep 0.3
+    shoot
+    for p in "10 10" "110 110" "390 10" "10 390" "390 390" "410 22" "429 41"; do
+        expect "filled picture" $p 4
+    done
+    expect "grid line after fill" 20 30 15
+    click 100 450 1 # undo
+    shoot
+    for p in "10 10" "110 110" "390 390" "410 22" "420 30" "429 41"; do
+        expect "empty picture after undo" $p 0
+    done
+    expect "grid line after undo" 20 30 15
     ;;
 tone)
     # The circle tool sounds a tone before it asks for the radius; on a machine without a sound
