@@ -59,7 +59,7 @@ void editing_loop(ProgramState& state) {
         state.mouse.mouse_call(function, button_state, pointer_x, pointer_y);
         if (state.console.poll_key_value() == keys::ctrl_end) end_program(state.platform.channel);
         // A window close waits for a pass, so a question being answered is never cut off.
-        if (state.host.close_requested()) end_program(state.platform.channel);
+        if (state.host.close_requested()) close_program(state);
 
         const int x = pointer_x;
         const int y = pointer_y;
