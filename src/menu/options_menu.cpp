@@ -7,6 +7,7 @@
 #include "files/saving.h"
 #include "menu/picture_commands.h"
 #include "picture/picture.h"
+#include "platform/keys.h"
 
 namespace cellpaint {
 
