@@ -103,7 +103,7 @@ void editing_loop(ProgramState& state) {
         state.mouse.mouse_call(function, button_state, pointer_x, pointer_y);
         if (state.console.poll_key_value() == keys::ctrl_end) end_program(state.platform.channel);
         // A window close waits for a pass, so a question being answered is never cut off.
-        if (state.host.close_requested()) end_program(state.platform.channel);
+        if (state.host.close_requested()) close_program(state);
         const bool new_press = !state.press.held();
         state.press.note(button_state, pointer_x, pointer_y);
 

@@ -157,6 +157,14 @@ await_text() { # LABEL ROW COLUMN
     fail "$1 never showed in row $2, column $3"
 }
 
+# Processor time the program has used so far, user and system, in clock ticks.
+cpu_ticks() {
+    local fields
+    read -ra fields <"/proc/$app/stat"
+    # The command name in field 2 has no blanks here, so fields 14 and 15 keep their places.
+    echo $((fields[13] + fields[14]))
+}
+
 click() { # X Y BUTTON: a click on a screen pixel
     xdotool mousemove $((origin_x + $1 * scale + scale / 2)) $((origin_y + $2 * scale + scale / 2))
     xdotool click "$3"
@@ -307,6 +315,64 @@ tone)
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End after the tone ended with $status, want 0"
     [ -s "$work/err" ] && fail "want nothing on stderr, got: $(head -5 "$work/err")"
+    ;;
+menu)
+    start_server 1024x768
+    start_program
+    settle
+    click 500 133 1 # the bar; the panel follows the opening pause
+    await "menu panel" 600 150 7
+    expect "Save Library background" 600 150 7
+    expect "Copy part of picture background" 600 277 7
+    expect "Exit background" 600 293 3
+    for p in "500 141" "500 157" "500 285" "500 301" "420 200" "620 200"; do
+        expect "item box line" $p 15
+    done
+    expect "stroke of the D of Dimmension" 424 245 15
+    expect "inside the D" 426 245 7
+    expect "stroke of the E of Exit" 424 295 15
+    expect "inside the E" 426 292 3
+    expect "menu bar" 600 133 5
+    click 500 245 1 # Dimmension
+    await_text "size question" 28 1
+    xdotool type 10
+    xdotool key Return
+    await "grid of size 10" 20 10 0
+    xdotool key Escape
+    await "panel erased" 600 150 0
+    shoot
+    for k in $(seq 0 40 400); do
+        expect "vertical grid line" "$k" 10 15
+        expect "horizontal grid line" 10 "$k" 15
+    done
+    for k in 20 60 380; do
+        expect "inside a cell" "$k" 10 0
+        expect "inside a cell" 10 "$k" 0
+    done
+    expect "the bar's bottom edge" 500 141 15
+    expect "panel erased" 600 293 0
+    expect "preview frame's top edge erased" 420 21 0
+    expect "preview frame's left edge stays" 409 30 15
+    ;;
+menu_held_item)
+    # Held on an item, the menu repeats its command at the host's pace and sleeps between
+    # readings. A spinning program uses the whole processor; half of it is a bound that load
+    # on the machine can only make easier to keep.
+    start_server 1024x768
+    start_program
+    settle
+    click 500 133 1
+    await "menu panel" 600 150 7
+    xdotool mousemove $((origin_x + 500)) $((origin_y + 150)) mousedown 1 # Save Library
+    sleep 0.2
+    ticks_per_second=$(getconf CLK_TCK)
+    before=$(cpu_ticks)
+    sleep 2
+    used=$(($(cpu_ticks) - before))
+    xdotool mouseup 1
+    echo "processor time while held for 2 s: $used ticks of $ticks_per_second per second"
+    checks=$((checks + 1))
+    [ "$used" -lt "$ticks_per_second" ] || fail "held on Save Library the program used $used ticks in 2 s"
     ;;
 *)
     echo "unknown case $case_name"
