@@ -270,9 +270,9 @@ int replace(const Target& target, int old_file, bool old_readable,
         error = copy_tail(old_file, file.get(), static_cast<off_t>(bytes.size()));
     if (error == 0 && target.exists) {
         // The owner can only be kept where permitted; the group alone may still be.
-        if (::fchown(file.get(), target.info.st_uid, target.info.st_gid) != 0 &&
-            ::fchown(file.get(), static_cast<uid_t>(-1), target.info.st_gid) != 0) {
-        }
+        const bool owned = ::fchown(file.get(), target.info.st_uid, target.info.st_gid) == 0 ||
+                           ::fchown(file.get(), static_cast<uid_t>(-1), target.info.st_gid) == 0;
+        (void)owned;
         if (::fchmod(file.get(), target.info.st_mode & 07777) != 0) error = errno;
     }
     if (error == 0 && ::fsync(file.get()) != 0) error = errno;
@@ -291,13 +291,15 @@ int replace(const Target& target, int old_file, bool old_readable,
     return 0;
 }
 
-// The old rules, for a file whose directory may not be written. Growing the file comes first
-// and is undone if it fails, so a full disk leaves the old bytes as they were.
+// A plain write over the file's start, for a file that may be written but not replaced.
+// Growing the file comes first and is undone if it fails, so that a full disk leaves the old
+// bytes as they were.
 int write_in_place(const Target& target, Descriptor file, std::span<const std::uint8_t> bytes) {
     const bool created = !target.exists;
-    if (!file.valid()) {
+    if (created) {
         file = Descriptor(::openat(target.directory.get(), target.leaf.c_str(),
-                                   O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                                   0666));
         if (!file.valid()) return errno;
     }
     const std::size_t old_size = target.exists ? static_cast<std::size_t>(target.info.st_size) : 0;
@@ -306,8 +308,8 @@ int write_in_place(const Target& target, Descriptor file, std::span<const std::u
         error = write_all_at(file.get(), bytes.data() + old_size, bytes.size() - old_size,
                              static_cast<off_t>(old_size));
         if (error != 0) {
-            if (::ftruncate(file.get(), static_cast<off_t>(old_size)) != 0) {
-            }
+            const bool restored = ::ftruncate(file.get(), static_cast<off_t>(old_size)) == 0;
+            (void)restored;
             if (created) ::unlinkat(target.directory.get(), target.leaf.c_str(), 0);
             return error;
         }
@@ -318,13 +320,15 @@ int write_in_place(const Target& target, Descriptor file, std::span<const std::u
     return error;
 }
 
+// ASCII letters only: other bytes may be parts of longer characters.
+char folded(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool same_letters(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return folded(x) == folded(y);
+           });
 }
 
 // The first entry of the directory, in byte order, that differs from `component` only in

@@ -61,7 +61,8 @@ FileStart read_file_start(const FileRoot& root, const std::string& name, std::si
 // as it was and no temporary file remains. The replacement keeps the old file's mode and, where
 // permitted, its owner and group; a symbolic link is followed and stays, and a hard-linked
 // target becomes a file of its own. A file that may not be written is refused as an ordinary
-// open would refuse it. Where its directory may not be written, the file is written in place.
+// open would refuse it. A file that may be written but not replaced (its directory may not be
+// written) is written in place.
 FileOutcome write_file_start(const FileRoot& root, const std::string& name,
                              std::span<const std::uint8_t> bytes);
 

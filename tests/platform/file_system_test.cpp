@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -47,7 +48,7 @@ class Tree {
   public:
     Tree() {
         std::string name = (fs::temp_directory_path() / "cellpaint-fs-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) throw fs::filesystem_error("mkdtemp", {});
+        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("no temporary directory");
         top_ = name;
     }
     ~Tree() {
