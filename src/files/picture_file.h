@@ -37,6 +37,7 @@ struct PictureData {
         return cells[static_cast<std::size_t>(column) * static_cast<std::size_t>(grid_size) +
                      static_cast<std::size_t>(row)];
     }
+    friend bool operator==(const PictureData&, const PictureData&) = default;
 };
 
 struct PictureDecoding {
