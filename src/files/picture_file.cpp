@@ -30,16 +30,18 @@ class Reader {
     std::span<const std::uint8_t> bytes_;
 };
 
-void put_int16(std::vector<std::uint8_t>& out, std::int16_t value) {
+std::uint8_t* put_int16(std::uint8_t* out, std::int16_t value) {
     const auto bits = static_cast<std::uint16_t>(value);
-    out.push_back(static_cast<std::uint8_t>(bits & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(bits >> 8));
+    *out++ = static_cast<std::uint8_t>(bits & 0xFF);
+    *out++ = static_cast<std::uint8_t>(bits >> 8);
+    return out;
 }
 
-void put_real(std::vector<std::uint8_t>& out, float value) {
+std::uint8_t* put_real(std::uint8_t* out, float value) {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>((bits >> shift) & 0xFF));
+        *out++ = static_cast<std::uint8_t>((bits >> shift) & 0xFF);
+    return out;
 }
 
 // The palette block at `offset`, or the reason it cannot be shown.
@@ -98,14 +100,13 @@ PaletteDecoding decode_palette(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> encode_picture(const PictureData& picture) {
     const int n = picture.grid_size;
     const std::size_t count = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0;
-    std::vector<std::uint8_t> out;
-    out.reserve(2 + 2 * count + palette_block_size);
-    put_int16(out, static_cast<std::int16_t>(n));
+    std::vector<std::uint8_t> bytes(2 + 2 * count + palette_block_size);
+    std::uint8_t* out = put_int16(bytes.data(), static_cast<std::int16_t>(n));
     for (std::size_t i = 0; i < count; ++i)
-        put_int16(out, i < picture.cells.size() ? picture.cells[i] : std::int16_t{0});
+        out = put_int16(out, i < picture.cells.size() ? picture.cells[i] : std::int16_t{0});
     for (const float value : picture.palette)
-        put_real(out, value);
-    return out;
+        out = put_real(out, value);
+    return bytes;
 }
 
 } // namespace cellpaint
