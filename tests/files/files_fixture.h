@@ -136,6 +136,14 @@ struct FileSession {
     }
 };
 
+// How many files the test program holds open: a load or save must leave none behind.
+inline int open_descriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
+
 // Text the way a row shows it: `text` and blanks up to the prompt columns.
 inline std::string shown(const std::string& text) {
     return text + std::string(prompt_columns - text.size(), ' ');

@@ -102,7 +102,9 @@ TEST(OpenPicture, APictureReplacesSizeCellsAndPaletteButNotTheUndoValues) {
     const std::vector<int> preview_before = preview();
     const Rgb6 entry_3 = s.platform.screen.palette(3);
 
+    const int descriptors = open_descriptors();
     EXPECT_EQ(s.open("qpx\rten\r"), -1);
+    EXPECT_EQ(open_descriptors(), descriptors) << "no file left open";
     EXPECT_EQ(s.state.grid_size(), 10);
     EXPECT_EQ(s.state.file_name, "ten");
     EXPECT_EQ(s.row_text(28), shown("Enter filename: ten"));
@@ -128,6 +130,7 @@ TEST(OpenPicture, APictureReplacesSizeCellsAndPaletteButNotTheUndoValues) {
     s.host.type("y\r");
     s.run([&] { save_file(s.state); });
     EXPECT_EQ(s.folder.get("ten.qpx"), file) << "saved back unchanged";
+    EXPECT_EQ(open_descriptors(), descriptors);
 }
 
 TEST(OpenPicture, AGetFileChangesOnlyThePalette) {
@@ -225,12 +228,14 @@ TEST(OpenPicture, AFileThatCannotBeLoadedChangesNothingAndSaysWhy) {
         const std::string report = in_child(
             [&] {
                 const Seen before(s);
+                const int descriptors = open_descriptors();
                 const int status = s.open(c.answers);
                 return s.row_text(28) + "|" + std::to_string(status) + "|" +
-                       (Seen(s) == before ? "unchanged" : "changed");
+                       (Seen(s) == before ? "unchanged" : "changed") + "|" +
+                       std::to_string(open_descriptors() - descriptors);
             },
             {.unprivileged = c.unprivileged});
-        EXPECT_EQ(report, shown(c.message) + "|-1|unchanged");
+        EXPECT_EQ(report, shown(c.message) + "|-1|unchanged|0") << "no file left open";
         EXPECT_EQ(s.folder.entries(), entries_before) << "nothing was created";
     }
 }

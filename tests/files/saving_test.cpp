@@ -197,12 +197,14 @@ TEST(Saving, AFailedSaveKeepsTheOldFileAndThePicture) {
                 s.set_picture(sample_picture(100)); // 20066 bytes: past the size limit
                 s.state.file_name = c.name;
                 s.host.type("y\r");
+                const int descriptors = open_descriptors();
                 const int status = s.run([&] { save_file(s.state); });
                 return s.row_text(28) + "|" + std::to_string(status) + "|" + s.state.file_name +
-                       "|" + (s.picture() == sample_picture(100) ? "kept" : "changed");
+                       "|" + (s.picture() == sample_picture(100) ? "kept" : "changed") + "|" +
+                       std::to_string(open_descriptors() - descriptors);
             },
             c.limits);
-        EXPECT_EQ(report, shown(c.message) + "|-1|" + c.name + "|kept");
+        EXPECT_EQ(report, shown(c.message) + "|-1|" + c.name + "|kept|0") << "no file left open";
         EXPECT_EQ(s.folder.get("pic.qpx"), old_file);
         EXPECT_EQ(s.folder.entries(), entries_before) << "no temporary file left";
     }
