@@ -157,6 +157,14 @@ await_text() { # LABEL ROW COLUMN
     fail "$1 never showed in row $2, column $3"
 }
 
+# Processor time the program has used so far, user and system, in clock ticks.
+cpu_ticks() {
+    local fields
+    read -ra fields <"/proc/$app/stat"
+    # The command name in field 2 has no blanks here, so fields 14 and 15 keep their places.
+    echo $((fields[13] + fields[14]))
+}
+
 click() { # X Y BUTTON: a click on a screen pixel
     xdotool mousemove $((origin_x + $1 * scale + scale / 2)) $((origin_y + $2 * scale + scale / 2))
     xdotool click "$3"
@@ -249,8 +257,8 @@ editing)
     shoot
     expect "undone cell" 30 30 0
     expect "undone preview pixel" 411 23 0
-    # Both buttons on a cell fill the region around it. Each reading acts alone: right first
-    # erases the cell, both fill from it, left alone then paints it in the fill's colour.
+    # Both buttons on a cell fill the region around it, whichever lands first; letting go of
+    # one of them does nothing until both are up.
     xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
     xdotool mousedown 3 mousedown 1 mouseup 3 mouseup 1
     sleep 0.3
@@ -294,6 +302,28 @@ fullscreen)
         expect "its preview pixel after $toggle" $((410 + cell)) $((22 + cell)) 4
     done
     ;;
+chord)
+    # Left, then right 30 ms later, make one chord: the left press's paint is taken back, the
+    # fill starts from the empty cell, and one undo brings the empty picture back.
+    start_server 1024x768
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
+    xdotool mousedown 1 sleep 0.03 mousedown 3 sleep 0.1 mouseup 1 mouseup 3
+    sleep 0.3
+    shoot
+    for p in "10 10" "110 110" "390 10" "10 390" "390 390" "410 22" "429 41"; do
+        expect "filled picture" $p 4
+    done
+    expect "grid line after fill" 20 30 15
+    click 100 450 1 # undo
+    shoot
+    for p in "10 10" "110 110" "390 390" "410 22" "420 30" "429 41"; do
+        expect "empty picture after undo" $p 0
+    done
+    expect "grid line after undo" 20 30 15
+    ;;
 tone)
     # The circle tool sounds a tone before it asks for the radius; on a machine without a sound
     # device the tone is silent, and nothing may reach stderr in the whole run.
@@ -319,6 +349,64 @@ tone)
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End after the tone ended with $status, want 0"
     [ -s "$work/err" ] && fail "want nothing on stderr, got: $(head -5 "$work/err")"
+    ;;
+menu)
+    start_server 1024x768
+    start_program
+    settle
+    click 500 133 1 # the bar; the panel follows the opening pause
+    await "menu panel" 600 150 7
+    expect "Save Library background" 600 150 7
+    expect "Copy part of picture background" 600 277 7
+    expect "Exit background" 600 293 3
+    for p in "500 141" "500 157" "500 285" "500 301" "420 200" "620 200"; do
+        expect "item box line" $p 15
+    done
+    expect "stroke of the D of Dimmension" 424 245 15
+    expect "inside the D" 426 245 7
+    expect "stroke of the E of Exit" 424 295 15
+    expect "inside the E" 426 292 3
+    expect "menu bar" 600 133 5
+    click 500 245 1 # Dimmension
+    await_text "size question" 28 1
+    xdotool type 10
+    xdotool key Return
+    await "grid of size 10" 20 10 0
+    xdotool key Escape
+    await "panel erased" 600 150 0
+    shoot
+    for k in $(seq 0 40 400); do
+        expect "vertical grid line" "$k" 10 15
+        expect "horizontal grid line" 10 "$k" 15
+    done
+    for k in 20 60 380; do
+        expect "inside a cell" "$k" 10 0
+        expect "inside a cell" 10 "$k" 0
+    done
+    expect "the bar's bottom edge" 500 141 15
+    expect "panel erased" 600 293 0
+    expect "preview frame's top edge erased" 420 21 0
+    expect "preview frame's left edge stays" 409 30 15
+    ;;
+menu_held_item)
+    # Held on an item, the menu repeats its command at the host's pace and sleeps between
+    # readings. A spinning program uses the whole processor; half of it is a bound that load
+    # on the machine can only make easier to keep.
+    start_server 1024x768
+    start_program
+    settle
+    click 500 133 1
+    await "menu panel" 600 150 7
+    xdotool mousemove $((origin_x + 500)) $((origin_y + 150)) mousedown 1 # Save Library
+    sleep 0.2
+    ticks_per_second=$(getconf CLK_TCK)
+    before=$(cpu_ticks)
+    sleep 2
+    used=$(($(cpu_ticks) - before))
+    xdotool mouseup 1
+    echo "processor time while held for 2 s: $used ticks of $ticks_per_second per second"
+    checks=$((checks + 1))
+    [ "$used" -lt "$ticks_per_second" ] || fail "held on Save Library the program used $used ticks in 2 s"
     ;;
 *)
     echo "unknown case $case_name"
