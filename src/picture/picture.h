@@ -54,8 +54,8 @@ class PressOrigin {
 // Everything one start of the program owns. A restart drops it and builds a new one.
 class ProgramState {
   public:
-    explicit ProgramState(Platform& p)
-        : platform(p), host(p.host), screen(p.screen), console(p.console), mouse(p.host) {}
+    explicit ProgramState(Platform& p);
+    ~ProgramState();
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
 

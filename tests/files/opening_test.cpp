@@ -195,6 +195,8 @@ TEST(OpenPicture, AFileThatCannotBeLoadedChangesNothingAndSaysWhy) {
         {"a directory", "qpx\rdir\r",
          [](const Folder& f) { std::filesystem::create_directory(f / "dir.qpx"); },
          "Cannot open dir.qpx: is a directory"},
+        {"a name too long", "qpx\r" + std::string(300, 'n') + "\r", nullptr,
+         "Cannot open nnnnnnnnnn...nnnnnn.qpx: name too long"},
         {"a file that may not be read", "qpx\rlocked\r",
          [good](const Folder& f) {
              f.put("locked.qpx", good);

@@ -268,6 +268,40 @@ editing)
     expect "filled preview" 429 41 4
     expect "grid line after fill" 20 30 15
     ;;
+fullscreen)
+    # Without a window manager nobody carries a fullscreen switch out: the window keeps its size
+    # and the image must stay whole and centred in it, clicks landing where they are shown.
+    start_server 1600x1200
+    start_program
+    scale=2
+    settle
+    start_screen_checks
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    cell=0
+    for toggle in F11 alt+Return; do
+        xdotool mousemove $((origin_x + 300 * scale)) $((origin_y + 300 * scale))
+        xdotool key "$toggle"
+        sleep 0.5
+        # Whatever size the window has now, the image is centred in it at its fitting scale.
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
+        origin_x=$((X + (WIDTH - 640 * scale) / 2)) origin_y=$((Y + (HEIGHT - 480 * scale) / 2))
+        settle
+        for k in $(seq 0 20 400); do
+            expect "vertical grid line after $toggle" "$k" 10 15
+            expect "horizontal grid line after $toggle" 10 "$k" 15
+        done
+        expect "colour bar's last cell after $toggle" 633 7 15
+        expect "tool panel's bottom right after $toggle" 620 450 15
+        expect "menu bar after $toggle" 600 133 5
+        cell=$((cell + 3))
+        click $((cell * 20 + 10)) $((cell * 20 + 10)) 1
+        shoot
+        expect "cell clicked after $toggle" $((cell * 20 + 10)) $((cell * 20 + 10)) 4
+        expect "its neighbour after $toggle" $((cell * 20 + 30)) $((cell * 20 + 10)) 0
+        expect "its preview pixel after $toggle" $((410 + cell)) $((22 + cell)) 4
+    done
+    ;;
 chord)
     # Left, then right 30 ms later, make one chord: the left press's paint is taken back, the
     # fill starts from the empty cell, and one undo brings the empty picture back.
