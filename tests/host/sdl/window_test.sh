@@ -206,10 +206,14 @@ ctrl_end)
     [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
     ;;
 close)
+    # Closing asks whether to save the picture first; n ends the program.
     start_server 1024x768
     start_program
     settle
     "$send_close" "$window"
+    await_text "save question" 28 1
+    xdotool type n
+    xdotool key Return
     wait_for_end
     checks=$((checks + 1))
     [ "$status" = 0 ] || fail "closing the window ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
