@@ -218,7 +218,7 @@ TEST_F(EditingLoopTest, CtrlEndAndAWindowCloseEndTheProgram) {
         // Ctrl+End is taken before the buttons of the same pass.
         s.host.reading(1, 10, 450);
         if (c.close)
-            s.host.close();
+            s.host.close().type("n\r"); // the save question of a close
         else
             s.host.extended(117);
         s.host.reading(0, 0, 0);

@@ -50,7 +50,7 @@ TEST(MenuFlow, NewStartsAgainFromAFreshState) {
     click_and_answer(renewed, 500, 5, "1\r2\r3\r", 3); // palette entry 6
     open_menu(renewed);
     click_and_answer(renewed, 500, dimmension_y, "10\r");
-    click(renewed, 500, new_y);
+    click_and_answer(renewed, 500, new_y, "n\r");
     after_start(renewed);
     EXPECT_EQ(run(renewed), 0);
     ASSERT_TRUE(renewed.script_exhausted());
@@ -75,9 +75,10 @@ TEST(MenuFlow, ExitAndAWindowCloseEndTheProgramWithStatusZero) {
         std::function<void(ScriptedHost&)> script;
     };
     const std::vector<Case> cases = {
-        {"Exit", [](ScriptedHost& h) { click(open_menu(h), 500, exit_y); }},
-        {"close while the menu is open", [](ScriptedHost& h) { open_menu(h).close(); }},
-        {"close in the editing loop", [](ScriptedHost& h) { h.reading(0, 0, 0).close(); }},
+        {"Exit", [](ScriptedHost& h) { click_and_answer(open_menu(h), 500, exit_y, "n\r"); }},
+        {"close while the menu is open", [](ScriptedHost& h) { open_menu(h).close().type("n\r"); }},
+        {"close in the editing loop",
+         [](ScriptedHost& h) { h.reading(0, 0, 0).close().type("n\r"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

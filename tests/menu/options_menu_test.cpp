@@ -89,11 +89,11 @@ TEST(OptionsMenu, OpensThePanelPixelForPixelAndClosingLeavesTheBarAsItWas) {
     EXPECT_EQ(closed.host.pointer_log(), "HSRHS");
 }
 
-enum class Effect { none, closes, new_picture, dimension, colours, copy, exit };
+enum class Effect { none, closes, new_picture, dimension, colours, copy, exit, save, open };
 
 const char* name_of(Effect e) {
-    constexpr const char* names[] = {"nothing",      "closes", "New", "Dimmension",
-                                     "Change color", "Copy",   "Exit"};
+    constexpr const char* names[] = {"nothing", "closes", "New",       "Dimmension", "Change color",
+                                     "Copy",    "Exit",   "Save File", "Open"};
     return names[static_cast<int>(e)];
 }
 
@@ -104,6 +104,8 @@ Effect observe(const MenuSession& s, int status) {
     if (status == -1) return s.state.new_requested == 1 ? Effect::new_picture : Effect::closes;
     if (s.row_text(28, 23) == "Dimmension of pole ? 20") return Effect::dimension;
     if (s.row_text(27, 18) == "Change color : ? 0") return Effect::colours;
+    if (s.row_text(28, 18) == "Save File (Y/N) ? ") return Effect::save;
+    if (s.row_text(28, 14) == "Type of file: ") return Effect::open;
     if (s.state.cells[0][0] == 0) return Effect::copy;
     return Effect::none;
 }
@@ -123,11 +125,11 @@ PressCase press(const std::string& name, int buttons, int x, int y, Effect effec
 }
 
 std::vector<PressCase> press_cases() {
-    // The effect of each item, in the order of item_rows; the do-nothing items and the file
-    // commands leave no trace yet.
+    // The effect of each item, in the order of item_rows; Save File and Save File As ask the
+    // same first question.
     constexpr std::array<Effect, 10> item_effects{
-        Effect::none, Effect::none,      Effect::none,    Effect::none, Effect::new_picture,
-        Effect::none, Effect::dimension, Effect::colours, Effect::copy, Effect::exit};
+        Effect::none, Effect::save,      Effect::save,    Effect::none, Effect::new_picture,
+        Effect::open, Effect::dimension, Effect::colours, Effect::copy, Effect::exit};
     std::vector<PressCase> cases;
     for (std::size_t k = 0; k < item_rows.size(); ++k) {
         const int top = item_rows[k].top;
@@ -187,6 +189,7 @@ TEST(OptionsMenu, ItemsAndTheBarAnswerOnlyToALeftPressThatBeganStrictlyInside) {
         s.host.idle(0);
         if (c.effect == Effect::dimension) s.host.type("20\r");
         if (c.effect == Effect::colours) s.host.type("0\r0\r");
+        if (c.effect == Effect::new_picture || c.effect == Effect::exit) s.host.type("n\r");
         const int status = s.open_menu();
         EXPECT_STREQ(name_of(observe(s, status)), name_of(c.effect));
     }
@@ -194,7 +197,7 @@ TEST(OptionsMenu, ItemsAndTheBarAnswerOnlyToALeftPressThatBeganStrictlyInside) {
 
 TEST(OptionsMenu, NewLeavesAtOnceWithThePanelStillDrawn) {
     MenuSession s;
-    s.host.reading(1, 500, 213).reading(0, 0, 0).key(keys::esc);
+    s.host.reading(1, 500, 213).idle(0).type("n\r").reading(0, 0, 0).key(keys::esc);
     EXPECT_EQ(s.open_menu(), -1);
     EXPECT_EQ(s.state.new_requested, 1);
     EXPECT_EQ(s.host.readings_taken(), 1);
@@ -254,9 +257,13 @@ TEST(OptionsMenu, AWindowCloseIsActedOnAtTheNextPass) {
         int size_after;
     };
     const std::vector<Case> cases = {
-        {"while the menu polls", [](ScriptedHost& h) { h.reading(0, 0, 0).close(); }, 20},
+        {"while the menu polls", [](ScriptedHost& h) { h.reading(0, 0, 0).close().type("n\r"); },
+         20},
         {"while a command asks",
-         [](ScriptedHost& h) { h.reading(1, 500, 245).idle(0).type("1").close().type("0\r"); }, 10},
+         [](ScriptedHost& h) {
+             h.reading(1, 500, 245).idle(0).type("1").close().type("0\r").idle(0).type("n\r");
+         },
+         10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

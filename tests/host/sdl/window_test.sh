@@ -206,10 +206,14 @@ ctrl_end)
     [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
     ;;
 close)
+    # Closing asks whether to save the picture first; n ends the program.
     start_server 1024x768
     start_program
     settle
     "$send_close" "$window"
+    await_text "save question" 28 1
+    xdotool type n
+    xdotool key Return
     wait_for_end
     checks=$((checks + 1))
     [ "$status" = 0 ] || fail "closing the window ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
@@ -407,6 +411,83 @@ menu_held_item)
     echo "processor time while held for 2 s: $used ticks of $ticks_per_second per second"
     checks=$((checks + 1))
     [ "$used" -lt "$ticks_per_second" ] || fail "held on Save Library the program used $used ticks in 2 s"
+    ;;
+files)
+    # A picture named on the command line shows at start; Save File writes it back over the
+    # same file and Save File As writes a copy, each byte for byte.
+    start_server 1024x768
+    mkdir "$work/pictures" && cd "$work/pictures" || exit 1
+    # 10 x 10, cell (x, y) holding (x + y) mod 16, column by column, then the default palette.
+    palette_bytes='\x00\x00\x00\x00\x14\x28\x20\x4A\xA0\x40\xA6\x48\x00\xC8\x48\x4A'
+    palette_bytes+='\x00\x00\x48\x42\xC8\x00\x48\x4A\xE0\x41\x21\x49\xC8\xC8\x48\x4A'
+    palette_bytes+='\xC8\xC8\xC8\x49\x00\x00\x70\x4A\x00\x00\x70\x46\x00\xF0\x70\x4A'
+    palette_bytes+='\x00\x00\x70\x42\xC8\x00\x48\x4A\x00\xF0\x70\x46\xFC\xFC\x7C\x4A'
+    write_picture() { # FILE [PAINTED_VALUE_OF_CELL_1_1]
+        local x y v
+        {
+            printf '\x0a\x00'
+            for x in $(seq 0 9); do
+                for y in $(seq 0 9); do
+                    v=$(((x + y) % 16))
+                    [ "$x$y" = 11 ] && [ -n "${2:-}" ] && v=$2
+                    printf "\\x$(printf %02x "$v")\\x00"
+                done
+            done
+            printf "$palette_bytes"
+        } >"$1"
+    }
+    write_picture cat.qpx
+    write_picture painted.expected 4
+    start_program cat.qpx
+    settle
+    for k in $(seq 0 40 400); do
+        expect "vertical grid line of size 10" "$k" 10 15
+        expect "horizontal grid line of size 10" 10 "$k" 15
+    done
+    for p in "0 0" "1 0" "0 1" "3 5" "9 9" "7 2"; do
+        set -- $p
+        expect "loaded cell ($1,$2)" $(($1 * 40 + 20)) $(($2 * 40 + 20)) $((($1 + $2) % 16))
+    done
+    expect "preview frame of size 10" 420 32 15
+    expect "inside the preview frame" 419 31 0
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 60 60 1               # cell (1,1)
+    click 500 133 1             # the menu
+    await "menu panel" 600 150 7
+    click 500 165 1 # Save File: the picture has its name, so only the yes/no question comes
+    await_text "save question" 28 1
+    xdotool type y
+    xdotool key Return
+    checks=$((checks + 1))
+    for _ in $(seq 50); do
+        cmp -s cat.qpx painted.expected && break
+        sleep 0.1
+    done
+    cmp -s cat.qpx painted.expected || fail "Save File wrote $(od -An -tx1 cat.qpx | head -3)"
+    click 500 181 1 # Save File As
+    await_text "save question" 28 1
+    xdotool type y
+    xdotool key Return
+    sleep 0.3
+    xdotool type dog
+    xdotool key Return
+    checks=$((checks + 1))
+    for _ in $(seq 50); do
+        cmp -s dog.qpx painted.expected && break
+        sleep 0.1
+    done
+    cmp -s dog.qpx painted.expected || fail "Save File As wrote no copy: $(ls)"
+    checks=$((checks + 1))
+    [ "$(ls | sort | xargs)" = "cat.qpx dog.qpx painted.expected" ] ||
+        fail "want only the two pictures, got: $(ls -a | xargs)"
+    xdotool key Escape
+    for _ in 1 2 3; do
+        xdotool key ctrl+End
+        wait_for_end 2
+        [ "$status" != timeout ] && break
+    done
+    checks=$((checks + 1))
+    [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0"
     ;;
 *)
     echo "unknown case $case_name"
