@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace cellpaint {
 
 class Host;
@@ -13,8 +15,9 @@ class ProgramState;
 // targets) can watch what the program keeps while it runs.
 using StartWatch = std::function<void(const ProgramState&)>;
 
-// Runs the editor on a host until it ends; returns the exit status.
+// Runs the editor on a host until it ends; returns the exit status. Every file name resolves
+// against `root`.
 int run_program(Host& host, const std::vector<std::string>& arguments,
-                const StartWatch& watch = {});
+                const FileRoot& root = FileRoot::working_directory(), const StartWatch& watch = {});
 
 } // namespace cellpaint

@@ -4,6 +4,8 @@
 //   colour are 0..15, and no file is open (commands close their files before they return);
 // - the run ends normally (status 0), never with an error report;
 // - every screen pixel holds a colour index 0..15, and the run leaves no file descriptor open.
+// Every file access of a run is confined to a fresh directory of its own, whatever names are
+// typed ("/" and ".." included), so no run touches a file outside it or sees another's files.
 // Writes outside the screen and the cell tables are the sanitizers' part (the build checks
 // array indices too).
 //
@@ -18,6 +20,7 @@
 // disk before the start, the command line), so inputs kept now keep their meaning.
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -28,6 +31,7 @@
 #include "host/scripted/scripted_host.h"
 #include "picture/layout.h"
 #include "picture/picture.h"
+#include "platform/file_system.h"
 #include "platform/font_8x16.h"
 #include "platform/keys.h"
 #include "support/screen_text.h"
@@ -142,6 +146,33 @@ class CheckingHost : public ScriptedHost {
     const ProgramState* state_ = nullptr;
 };
 
+// One directory per fuzzing process, under the system's temporary directory; each run gets a
+// fresh, empty folder in it.
+class Sandbox {
+  public:
+    Sandbox() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cellpaint-fuzz-XXXXXX");
+        check(::mkdtemp(pattern.data()) != nullptr, "a temporary directory can be made");
+        base_ = pattern;
+    }
+    ~Sandbox() {
+        std::error_code ignored;
+        std::filesystem::remove_all(base_, ignored);
+    }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    FileRoot fresh_root() {
+        const std::filesystem::path run = base_ / "run";
+        std::filesystem::remove_all(run);
+        std::filesystem::create_directory(run);
+        return FileRoot::confined_to(run);
+    }
+
+  private:
+    std::filesystem::path base_;
+};
+
 int open_descriptors() {
     int count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
@@ -179,14 +210,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Long runs find nothing short ones miss and only slow the search down.
     if (size > 8192) return 0;
+    static fuzz::Sandbox sandbox;
+    const FileRoot root = sandbox.fresh_root();
     const int descriptors_before = fuzz::open_descriptors();
     int status = 0;
     {
         fuzz::CheckingHost host;
         fuzz::Bytes bytes(data, size);
         const fuzz::Run run = fuzz::decode(bytes, host);
-        status =
-            run_program(host, run.arguments, [&](const ProgramState& state) { host.watch(state); });
+        status = run_program(host, run.arguments, root,
+                             [&](const ProgramState& state) { host.watch(state); });
         const Frame& frame = host.last_frame();
         if (status != 0) fuzz::describe_report(frame);
         check(status == 0, "the program ends normally, without an error report");
