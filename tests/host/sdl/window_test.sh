@@ -176,6 +176,17 @@ await_text() { # LABEL ROW COLUMN
     cell_lit "$2" "$3" || fail "$1 never showed in row $2, column $3"
 }
 
+# Waits until text cell (ROW, COLUMN) shows nothing: text put there before has been cleared.
+await_blank() { # LABEL ROW COLUMN
+    checks=$((checks + 1))
+    shoot
+    while cell_lit "$2" "$3" && in_time; do
+        sleep 0.05
+        shoot
+    done
+    if cell_lit "$2" "$3"; then fail "$1: row $2, column $3 was never cleared"; fi
+}
+
 # Processor time the program has used so far, user and system, in clock ticks.
 cpu_ticks() {
     local fields
@@ -492,6 +503,9 @@ files)
     step
     await_file "Save File" cat.qpx painted.expected
     click 500 181 1 # Save File As
+    # Its question reads as Save File's did, which still shows with its answer y in column 19:
+    # the question is new once that answer has gone.
+    await_blank "Save File As's own save question" 28 19
     await_text "save question" 28 1
     xdotool type y
     xdotool key Return
