@@ -104,12 +104,12 @@ int run_starts(Platform& platform, bool recover) {
 } // namespace
 
 int run_program(Host& host, const std::vector<std::string>& arguments, const FileRoot& root,
-                const StartOptions& options) {
+                const StartChoices& choices) {
     constexpr int error_status = 255;
     try {
         Platform platform(host, make_command_tail(arguments), typed_command_tail(arguments), root);
-        platform.recovery_directory = options.recovery_directory;
-        return run_starts(platform, options.recover);
+        platform.recovery_directory = choices.recovery_directory;
+        return run_starts(platform, choices.recover);
     } catch (const ProgramEnd& end) {
         return end.status;
     } catch (const std::exception& error) {

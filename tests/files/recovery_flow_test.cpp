@@ -68,7 +68,7 @@ struct Session {
 
     void start(const std::vector<std::string>& arguments = {}, bool recover = false) {
         ::testing::internal::CaptureStderr();
-        status = run_program(host, arguments, folder.root(), StartOptions{directory, recover});
+        status = run_program(host, arguments, folder.root(), StartChoices{recover, directory});
         said = ::testing::internal::GetCapturedStderr();
     }
     // The names in the recovery directory.
@@ -206,7 +206,7 @@ TEST(AbruptEnd, AnErrorReportKeepsThePictureBeforeItWaits) {
             host.type("x");
         ::testing::internal::CaptureStderr();
         const int status =
-            run_program(host, {}, FileRoot::working_directory(), StartOptions{state.path(), false});
+            run_program(host, {}, FileRoot::working_directory(), StartChoices{false, state.path()});
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, terminated ? 0 : 255);
         EXPECT_EQ(text_at(host.last_frame().pixels.data(), 4, 1, 31),
