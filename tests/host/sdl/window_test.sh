@@ -15,6 +15,8 @@ for tool in xdotool import convert od; do
 done
 
 work=$(mktemp -d)
+# Pictures kept at an abrupt end go here, never into the user's own state directory.
+export XDG_STATE_HOME="$work/state"
 server=
 app=
 cleanup() {
@@ -374,7 +376,9 @@ tone)
     done
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End after the tone ended with $status, want 0"
-    [ -s "$work/err" ] && fail "want nothing on stderr, got: $(head -5 "$work/err")"
+    # The circle is an unsaved change, which Ctrl+End keeps and names; nothing else is said.
+    grep -v "^cellpaint: the unsaved picture is kept in " "$work/err" >"$work/other" &&
+        fail "want nothing else on stderr, got: $(head -5 "$work/other")"
     ;;
 menu)
     start_server 1024x768
@@ -600,7 +604,6 @@ recovery)
     # Ctrl+End keeps a changed picture in the state directory and an unchanged one nowhere;
     # --recover starts with the one kept, as a picture without a name.
     start_server 1024x768
-    export XDG_STATE_HOME="$work/state"
     kept="$work/state/cellpaint"
     start_program
     settle
@@ -631,7 +634,6 @@ terminate)
     # A termination signal ends the program at once with status 0, a waiting question or not,
     # after keeping the unsaved picture.
     start_server 1024x768
-    export XDG_STATE_HOME="$work/state"
     for signal in TERM HUP; do
         rm -rf "$work/state"
         start_program
