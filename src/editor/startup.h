@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,19 @@ class ProgramState;
 // targets) can watch what the program keeps while it runs.
 using StartWatch = std::function<void(const ProgramState&)>;
 
+// What the command line chose for the start besides the picture.
+struct StartChoices {
+    // The first start takes the newest recovered picture instead of a named one.
+    bool recover = false;
+    // Where an abrupt end keeps a picture with unsaved changes, and where the recovered
+    // pictures are; none keeps nothing.
+    std::optional<std::string> recovery_directory;
+};
+
 // Runs the editor on a host until it ends; returns the exit status. Every file name resolves
 // against `root`.
 int run_program(Host& host, const std::vector<std::string>& arguments,
-                const FileRoot& root = FileRoot::working_directory(), const StartWatch& watch = {});
+                const FileRoot& root = FileRoot::working_directory(),
+                const StartChoices& choices = {}, const StartWatch& watch = {});
 
 } // namespace cellpaint

@@ -218,7 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::CheckingHost host;
         fuzz::Bytes bytes(data, size);
         const fuzz::Run run = fuzz::decode(bytes, host);
-        status = run_program(host, run.arguments, root,
+        // No recovery directory: an abrupt end keeps nothing anywhere.
+        status = run_program(host, run.arguments, root, StartChoices{},
                              [&](const ProgramState& state) { host.watch(state); });
         const Frame& frame = host.last_frame();
         if (status != 0) fuzz::describe_report(frame);
