@@ -56,7 +56,7 @@ void start(ProgramState& state) {
 
 // Starts the program again after every New until it ends; any failure on the way becomes the
 // error report. Only a failure of the report itself leaves here as an exception.
-int run_starts(Platform& platform) {
+int run_starts(Platform& platform, [[maybe_unused]] const StartChoices& choices) {
     try {
         try {
             for (;;) {
@@ -87,11 +87,12 @@ int run_starts(Platform& platform) {
 
 } // namespace
 
-int run_program(Host& host, const std::vector<std::string>& arguments, const FileRoot& root) {
+int run_program(Host& host, const std::vector<std::string>& arguments, const FileRoot& root,
+                const StartChoices& choices) {
     constexpr int error_status = 255;
     try {
         Platform platform(host, make_command_tail(arguments), typed_command_tail(arguments), root);
-        return run_starts(platform);
+        return run_starts(platform, choices);
     } catch (const ProgramEnd& end) {
         return end.status;
     } catch (const std::exception& error) {
