@@ -22,7 +22,7 @@ std::optional<long> whole_number(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
+    return "'" + printable(text) + "'";
 }
 
 // The choices that only one kind of run takes, checked once the whole line is read.

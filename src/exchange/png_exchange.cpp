@@ -34,7 +34,7 @@ std::string sides(int width, int height) {
 }
 
 std::string line(const std::string& name, const std::string& text) {
-    return "cellpaint: " + name + ": " + text;
+    return "cellpaint: " + printable(name) + ": " + text;
 }
 
 CommandOutcome refused(std::string message) {
@@ -75,6 +75,26 @@ std::optional<std::vector<std::uint8_t>> read_input(const FileRoot& root, const 
 }
 
 } // namespace
+
+std::string printable(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 15];
+        } else {
+            shown += c; // bytes of longer characters stay
+        }
+    }
+    return shown;
+}
 
 png::Encoding picture_to_png(const PictureData& picture, int scale) {
     png::Encoding result;
@@ -122,7 +142,7 @@ PngPicture png_to_picture(std::span<const std::uint8_t> png_bytes) {
         return result;
     }
     if (decoded.failure == png::Failure::damaged) {
-        result.refusal = "not a readable PNG image (" + decoded.error + ")";
+        result.refusal = "not a readable PNG image (" + printable(decoded.error) + ")";
         return result;
     }
     const int w = decoded.width, h = decoded.height;

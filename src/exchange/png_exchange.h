@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "files/picture_file.h"
 #include "platform/file_system.h"
@@ -33,6 +34,10 @@ struct PngPicture {
 // image may hold at most 16 colours, which take the palette entries in the order the columns
 // meet them, left to right and each from the top. Entries left over keep the default colours.
 PngPicture png_to_picture(std::span<const std::uint8_t> png_bytes);
+
+// Text from outside made safe for a one-line message: control characters, a line end
+// included, appear as \n, \t or \xNN escapes.
+std::string printable(std::string_view text);
 
 struct CommandOutcome {
     int status = 0;      // 0, or 2 when nothing was written

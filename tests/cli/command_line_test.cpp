@@ -59,6 +59,7 @@ TEST(Options, ParseFromTheTable) {
 
         {{"--bogus", "--help"}, {}, "unknown option '--bogus'"},
         {{"-x"}, {}, "unknown option '-x'"},
+        {{"--a\nb\x1b"}, {}, "unknown option '--a\\nb\\x1b'"},
         {{"--scale=2x"}, {}, "--scale takes a whole number, not '2x'"},
         {{"--help=yes"}, {}, "--help takes no value"},
         {{"--scale"}, {}, "--scale needs a value"},

@@ -283,6 +283,9 @@ TEST(PngExchange, FailedWriteIsToldAndLeavesNothing) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.message, "cellpaint: missing/out.png: cannot write: no such directory");
     EXPECT_EQ(folder.entries(), std::set<std::string>{"pic.qpx"});
+    // A name from outside cannot break the message's line.
+    EXPECT_EQ(import_png(folder.root(), "a\nb\t.png", "out.qpx", false).message,
+              "cellpaint: a\\nb\\t.png: no such file");
 }
 
 } // namespace
