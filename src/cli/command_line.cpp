@@ -140,26 +140,30 @@ std::string usage_text() {
        cellpaint --export-png PICTURE.qpx OUT.png [--scale K] [--force]
        cellpaint --import-png IN.png OUT.qpx [--force]
 
-Paints a square picture of 2 to 100 cells a side in 16 colours. A picture named on the
-command line is loaded at start and after every New; all the words that are not options,
-joined by one blank, make its name.
+Paints a square picture of 2 to 100 cells a side in 16 colours. A picture
+named on the command line is loaded at start and after every New; all the
+words that are not options, joined by one blank, make its name.
 
-  --scale K        open the window at K times 640 x 480 (1 to 16; at most what fits the
-                   display); with --export-png, K x K pixels a cell (1 to 64, default 1)
-  --fullscreen     start in full screen (Alt+Enter or F11 toggles it)
-  --recover        start with the newest picture kept after an abrupt end
+  --scale K      open the window at K times 640 x 480 (1 to 16, at most what
+                 fits the display); with --export-png, K x K pixels a cell
+                 (1 to 64, default 1)
+  --fullscreen   start in full screen (Alt+Enter or F11 toggles it)
+  --recover      start with the newest picture kept after an abrupt end
   --export-png PICTURE.qpx OUT.png
-                   write the picture as a PNG of its 16 colours, without opening a window
+                 write the picture as a PNG of its 16 colours, without
+                 opening a window
   --import-png IN.png OUT.qpx
-                   make a picture file of a square, opaque PNG of 2 to 100 pixels a side
-                   and at most 16 colours, without opening a window
-  --force          let --export-png or --import-png replace an existing OUT
-  --help           show this help and end
-  --version        show the version and end
-  --               end the options: every word after it belongs to the picture's name
+                 make a picture file of a square, opaque PNG of 2 to 100
+                 pixels a side and at most 16 colours, without opening a
+                 window
+  --force        let --export-png or --import-png replace an existing OUT
+  --help         show this help and end
+  --version      show the version and end
+  --             end the options: every word after it belongs to the
+                 picture's name
 
-Exit status: 0 after a normal end, 2 after a wrong command line or a refused export or
-import, 255 after an error report.
+Exit status: 0 after a normal end, 2 after a wrong command line or a refused
+export or import, 255 after an error report.
 )";
 }
 
