@@ -121,12 +121,15 @@ constexpr png_byte ignored_chunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\
                                       "pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
 constexpr int ignored_chunk_count = 17;
 
+enum class Read { done, failed, too_large };
+
 // Only trivially destructible locals here: an error jumps back into this frame.
-bool read_png(png_structp png, png_infop info, Reader& reader) {
-    if (setjmp(png_jmpbuf(png))) return false;
+Read read_png(png_structp png, png_infop info, Reader& reader) {
+    if (setjmp(png_jmpbuf(png))) return Read::failed;
     png_set_read_fn(png, &reader, read_bytes);
-    png_set_user_limits(png, static_cast<png_uint_32>(reader.max_side),
-                        static_cast<png_uint_32>(reader.max_side));
+    // Any side the format allows gets through the header, so that a large image is told by
+    // its size; nothing is allocated for the pixels before the limit below.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored_chunks, ignored_chunk_count);
     png_read_info(png, info);
@@ -134,6 +137,7 @@ bool read_png(png_structp png, png_infop info, Reader& reader) {
     Image& image = reader.image;
     image.width = static_cast<int>(png_get_image_width(png, info));
     image.height = static_cast<int>(png_get_image_height(png, info));
+    if (image.width > reader.max_side || image.height > reader.max_side) return Read::too_large;
     const int colour_type = png_get_color_type(png, info);
     image.indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
     if (image.indexed) {
@@ -171,20 +175,7 @@ bool read_png(png_structp png, png_infop info, Reader& reader) {
         reader.rows[y] = reader.samples.data() + y * row_bytes;
     png_read_image(png, reader.rows.data());
     png_read_end(png, nullptr);
-    return true;
-}
-
-// The IHDR chunk's sides, read before libpng so that a refusal for size can still tell them.
-bool header_sides(std::span<const std::uint8_t> bytes, std::uint32_t& width,
-                  std::uint32_t& height) {
-    if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return false;
-    const auto word = [&bytes](std::size_t at) {
-        return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
-               std::uint32_t{bytes[at + 2]} << 8 | std::uint32_t{bytes[at + 3]};
-    };
-    width = word(16);
-    height = word(20);
-    return true;
+    return Read::done;
 }
 
 } // namespace
@@ -239,16 +230,6 @@ Decoding decode(std::span<const std::uint8_t> bytes, int max_side) {
         result.failure = Failure::not_png;
         return result;
     }
-    std::uint32_t width = 0, height = 0;
-    if (header_sides(bytes, width, height) && width > 0 && height > 0 && width <= 0x7fffffffu &&
-        height <= 0x7fffffffu) {
-        result.width = static_cast<int>(width);
-        result.height = static_cast<int>(height);
-        if (result.width > max_side || result.height > max_side) {
-            result.failure = Failure::too_large;
-            return result;
-        }
-    }
     try {
         Reader reader;
         reader.bytes = bytes;
@@ -259,14 +240,17 @@ Decoding decode(std::span<const std::uint8_t> bytes, int max_side) {
             result.error = "out of memory";
             return result;
         }
-        if (!read_png(png.png(), png.info(), reader)) {
-            result.failure = Failure::damaged;
-            result.error = reader.messages.error;
+        const Read read = read_png(png.png(), png.info(), reader);
+        Image& image = reader.image;
+        if (read != Read::failed) {
+            result.width = image.width;
+            result.height = image.height;
+        }
+        if (read != Read::done) {
+            result.failure = read == Read::failed ? Failure::damaged : Failure::too_large;
+            if (read == Read::failed) result.error = reader.messages.error;
             return result;
         }
-        Image& image = reader.image;
-        result.width = image.width;
-        result.height = image.height;
         if (image.indexed) {
             image.indices = std::move(reader.samples);
             // libpng leaves indices beyond the palette to the reader.

@@ -56,12 +56,12 @@ struct Decoding {
     std::optional<Image> image;
     Failure failure = Failure::none;
     std::string error; // libpng's words, for a damaged image
-    int width = 0;     // from the header, once it has been read
+    int width = 0;     // from the header, once it has been read and found sound
     int height = 0;
 };
 
-// Reads the whole image. Sides above `max_side` are refused before any pixel is read. Colour
-// space chunks are not applied: the samples come as stored.
+// Reads the whole image. Sides above `max_side` are refused once the header is read, before
+// any pixel is. Colour space chunks are not applied: the samples come as stored.
 Decoding decode(std::span<const std::uint8_t> bytes, int max_side = 4096);
 
 } // namespace cellpaint::png

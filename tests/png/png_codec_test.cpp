@@ -164,6 +164,9 @@ TEST(PngDecoding, RefusesWhatCannotBeRead) {
     };
     PngBytes bad_crc = good;
     bad_crc[29] ^= 1; // the IHDR chunk's check value
+    // Its sides are not to be trusted: the image is damaged, not too large.
+    PngBytes wide_bad_crc = rgb_png(5000, 1, std::vector<std::uint32_t>(5000, 0));
+    wide_bad_crc[29] ^= 1;
     PngBytes bad_data = good;
     bad_data[good.size() - 20] ^= 0x55; // inside the compressed pixels
     const PngSpec outside{.width = 2,
@@ -186,6 +189,7 @@ TEST(PngDecoding, RefusesWhatCannotBeRead) {
         {"cut in the pixels", cut(good.size() - 16), png::Failure::damaged},
         {"cut before its end chunk", cut(good.size() - 12), png::Failure::damaged},
         {"a wrong check value", bad_crc, png::Failure::damaged},
+        {"a wrong check value on a large header", wide_bad_crc, png::Failure::damaged},
         {"damaged pixel data", bad_data, png::Failure::damaged},
         {"an index beyond the palette", make_png(outside), png::Failure::damaged},
     };
