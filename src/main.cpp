@@ -1,11 +1,32 @@
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "editor/startup.h"
 #include "host/sdl/sdl_host.h"
+#include "host/sdl/termination_signals.h"
+#include "icon.h"
+#include "platform/file_system.h"
+
+namespace {
+
+// Where recovery files go: the state directory of the environment, the home directory taken
+// from the user database where HOME is unset.
+std::string recovery_directory() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = ::getpwuid(::getuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    return cellpaint::state_directory(std::getenv("XDG_STATE_HOME"), home);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // A write past a file size limit or into a closed pipe must fail and be reported, not
@@ -27,13 +48,24 @@ int main(int argc, char** argv) {
             return answer.status;
         }
         const cellpaint::Options& options = answer.options;
+        // A logout or a kill ends the program through its host, which keeps unsaved work
+        // first; the commands answered above end as any command does.
+        if (!cellpaint::catch_termination_signals())
+            std::fputs("cellpaint: termination signals will end the program without keeping "
+                       "unsaved changes\n",
+                       stderr);
+        cellpaint::StartChoices choices;
+        choices.recover = options.recover;
+        choices.recovery_directory = recovery_directory();
         auto host = cellpaint::SdlHost::open({options.scale, options.fullscreen});
         if (!host) return 1;
-        return cellpaint::run_program(*host, options.picture_words, root, {options.recover});
+        const cellpaint::IconImage icon = cellpaint::icon_image();
+        host->set_icon(icon.side, icon.indices, icon.palette);
+        return cellpaint::run_program(*host, options.picture_words, root, choices);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "cellpaint: %s\n", error.what());
     } catch (...) {
-        std::fprintf(stderr, "cellpaint: unexpected failure\n");
+        std::fputs("cellpaint: unexpected failure\n", stderr);
     }
     return 1;
 }

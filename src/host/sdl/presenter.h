@@ -1,8 +1,8 @@
 #pragma once
 
 // Presenting the screen in the window: the index frame through convert_frame, scaled and
-// letterboxed, the pointer image at the image's scale, and the line editor's edit cursor laid
-// over the frame.
+// letterboxed, the pointer image at the image's scale, and the line editor's edit cursor and
+// the list of controls (help_overlay.h) laid over the frame.
 //
 // Presents through the window surface (software path) at most once per display refresh and
 // only when the screen, the pointer's visibility or the edit cursor changed. A 32-bit surface
@@ -32,8 +32,11 @@ class Presenter {
     Presenter& operator=(const Presenter&) = delete;
 
     void attach_screen(const RasterScreen* screen);
+    const RasterScreen* screen() const { return screen_; }
     void show_pointer(bool shown) { pointer_shown_ = shown; }
     void show_edit_cursor(int row, int column, bool insert);
+    // The list of controls over the frame, or not.
+    void show_help(bool shown);
 
     // Takes in the window's new size or mode.
     void update_geometry();
@@ -57,6 +60,8 @@ class Presenter {
     // The same, with the image placed in the part of the surface the window shows.
     void draw(SDL_Surface* surface, int visible_width, int visible_height);
     void present();
+    // Lays the list of controls over the image, at its scale.
+    void draw_help(SDL_Surface* surface);
     // Builds the pointer image again if the scale it was built for changed.
     void update_cursor_image();
     bool frame_stale() const;
@@ -89,6 +94,10 @@ class Presenter {
     int edit_row_ = 0, edit_column_ = 0;
     bool edit_insert_ = false;
     double edit_since_ = 0;
+
+    bool help_shown_ = false;
+    SDL_Surface* help_surface_ = nullptr; // the list at the scale it was last drawn at
+    int help_scale_ = 0;
 
     // The 32-bit copy of the frame for surfaces it cannot be written into directly.
     std::vector<std::uint32_t> staging_;
