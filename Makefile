@@ -3,8 +3,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CELLPAINT_WERROR ?= OFF
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: all test test-asan fuzz bench run clean
+.PHONY: all test test-asan fuzz bench run install clean
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
@@ -35,8 +36,16 @@ bench:
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/cellpaint_bench
 
+# The program with its manual page, desktop entry, MIME type and icon under PREFIX; DESTDIR,
+# when set, is put in front of every path (for packaging).
+install:
+	cmake -S . -B $(BUILD)-install -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_TESTS=OFF \
+	    -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD)-install -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)-install
+
 run: all
 	$(BUILD)/cellpaint
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-install
