@@ -1,9 +1,11 @@
 # Developer front over CMake, once the build dependencies are installed (./test.sh does that).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+CELLPAINT_WERROR ?= OFF
+FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all test bench run install clean
+.PHONY: all test test-asan fuzz bench run install clean
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
@@ -12,7 +14,22 @@ all:
 test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
-	tools/run-tests.sh $(BUILD)
+	JOBS=$(JOBS) tools/run-tests.sh $(BUILD)
+
+# Every test, the window tests included, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-asan:
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELLPAINT_TESTS=ON \
+	    -DCELLPAINT_SANITIZE=ON -DCELLPAINT_WERROR=$(CELLPAINT_WERROR)
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	JOBS=$(JOBS) tools/run-tests.sh $(BUILD)-asan
+
+# Each fuzz target for FUZZ_SECONDS, built with clang and libFuzzer.
+fuzz:
+	tools/install-deps.sh fuzz
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCELLPAINT_FUZZ=ON -DCELLPAINT_TESTS=OFF
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
+	tools/run-fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 bench:
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_BENCH=ON
@@ -31,4 +48,4 @@ run: all
 	$(BUILD)/cellpaint
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-install
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-install

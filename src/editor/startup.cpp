@@ -65,12 +65,13 @@ void start(ProgramState& state, bool recover) {
 
 // Starts the program again after every New until it ends; any failure on the way becomes the
 // error report. Only a failure of the report itself leaves here as an exception.
-int run_starts(Platform& platform, bool recover) {
+int run_starts(Platform& platform, bool recover, const StartWatch& watch) {
     try {
         try {
             for (;;) {
                 // A restart drops every piece of state and begins again from the first step.
                 auto state = std::make_unique<ProgramState>(platform);
+                if (watch) watch(*state);
                 try {
                     start(*state, std::exchange(recover, false));
                 } catch (...) {
@@ -104,12 +105,12 @@ int run_starts(Platform& platform, bool recover) {
 } // namespace
 
 int run_program(Host& host, const std::vector<std::string>& arguments, const FileRoot& root,
-                const StartChoices& choices) {
+                const StartChoices& choices, const StartWatch& watch) {
     constexpr int error_status = 255;
     try {
         Platform platform(host, make_command_tail(arguments), typed_command_tail(arguments), root);
         platform.recovery_directory = choices.recovery_directory;
-        return run_starts(platform, choices.recover);
+        return run_starts(platform, choices.recover, watch);
     } catch (const ProgramEnd& end) {
         return end.status;
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,11 @@
 namespace cellpaint {
 
 class Host;
+class ProgramState;
+
+// Sees the state of every start before the start runs, so checks from outside (the fuzz
+// targets) can watch what the program keeps while it runs.
+using StartWatch = std::function<void(const ProgramState&)>;
 
 // What the command line chose for the start besides the picture.
 struct StartChoices {
@@ -23,6 +29,6 @@ struct StartChoices {
 // against `root`.
 int run_program(Host& host, const std::vector<std::string>& arguments,
                 const FileRoot& root = FileRoot::working_directory(),
-                const StartChoices& choices = {});
+                const StartChoices& choices = {}, const StartWatch& watch = {});
 
 } // namespace cellpaint

@@ -13,6 +13,7 @@
 #include "host/sdl/screenshot.h"
 #include "host/sdl/termination_signals.h"
 #include "host/sdl/window_mapping.h"
+#include "host/sdl/x11_errors.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {
@@ -111,6 +112,9 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowChoices& choices) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The software path by default; SDL's own environment variable can still ask for a renderer.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // Before SDL starts: it puts back the X error handler it found when it shuts down, and the
+    // late message's error comes in just then.
+    let_late_window_messages_pass();
     if (!start_video()) {
         std::fprintf(stderr, "cellpaint: cannot open a window: %s\n", SDL_GetError());
         return nullptr;

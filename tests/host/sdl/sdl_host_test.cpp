@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -364,11 +365,21 @@ TEST(TerminationSignal, EndsTheProgramFromAWaitWithStatusZero) {
         EXPECT_EXIT(ended_by(signal), testing::ExitedWithCode(7), "") << strsignal(signal);
 }
 
+// Processor time of the whole process, every thread of SDL's included.
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 TEST_F(SdlHostTest, IdleReadingsSleepAndHeldButtonsArePaced) {
     read();
     double t = host->now();
+    const double cpu = cpu_seconds();
     read(); // nothing new: the host sleeps in the event wait
     EXPECT_GT(host->now() - t, 0.1);
+    // A sleep, not a busy wait; a loaded machine stretches the wall time, not this.
+    EXPECT_LT(cpu_seconds() - cpu, 0.05);
 
     button(SDL_BUTTON_LEFT, true, 1, 1);
     read();
@@ -377,7 +388,8 @@ TEST_F(SdlHostTest, IdleReadingsSleepAndHeldButtonsArePaced) {
         EXPECT_EQ(read().buttons, 1);
     const double spent = host->now() - t;
     EXPECT_GT(spent, 0.015);
-    EXPECT_LT(spent, 0.5);
+    // Held readings never take the idle sleep, which would make these 20 last 5 seconds.
+    EXPECT_LT(spent, 2.0);
 }
 
 TEST_F(SdlHostTest, WaitEndsAtItsTimeOrAtAKey) {
@@ -387,7 +399,7 @@ TEST_F(SdlHostTest, WaitEndsAtItsTimeOrAtAKey) {
     text("k");
     t = host->now();
     host->wait_for_input(t + 5);
-    EXPECT_LT(host->now() - t, 1.0);
+    EXPECT_LT(host->now() - t, 4.0) << "the key did not end the wait";
     EXPECT_TRUE(host->key_waiting());
     // A key already buffered is no news: the wait keeps its time.
     t = host->now();
@@ -396,10 +408,17 @@ TEST_F(SdlHostTest, WaitEndsAtItsTimeOrAtAKey) {
     EXPECT_TRUE(host->key_waiting());
 }
 
+// The end of a tone started between two readings of the clock lies its length after one of
+// the moments between them, however long starting it took.
+void expect_tone_end(double before, double end, double after, double seconds) {
+    EXPECT_GE(end - seconds, before - 1e-9);
+    EXPECT_LE(end - seconds, after + 1e-9);
+}
+
 TEST_F(SdlHostTest, ToneKeepsItsTime) {
     const double t = host->now();
     const double end = host->start_tone(500, 10 / 18.2);
-    EXPECT_NEAR(end - t, 10 / 18.2, 0.01);
+    expect_tone_end(t, end, host->now(), 10 / 18.2);
 }
 
 TEST_F(SdlHostTest, ToneWithoutASoundDeviceKeepsItsTimeAndStderrEmpty) {
@@ -409,11 +428,12 @@ TEST_F(SdlHostTest, ToneWithoutASoundDeviceKeepsItsTimeAndStderrEmpty) {
     testing::internal::CaptureStderr();
     const double t = host->now();
     const double end = host->start_tone(500, 10 / 18.2);
+    const double after = host->now();
     const std::string said = testing::internal::GetCapturedStderr();
     unsetenv("AUDIODEV");
     EXPECT_EQ(said, "");
     EXPECT_EQ(host->audio_device(), 0u);
-    EXPECT_NEAR(end - t, 10 / 18.2, 0.01);
+    expect_tone_end(t, end, after, 10 / 18.2);
 }
 
 TEST_F(SdlHostTest, ToneIsNotCutByBeepsAndTheDeviceRestsAfterIt) {
@@ -429,7 +449,11 @@ TEST_F(SdlHostTest, ToneIsNotCutByBeepsAndTheDeviceRestsAfterIt) {
     if (host->now() < end - 0.15) {
         EXPECT_GT(SDL_GetQueuedAudioSize(device), beep_bytes);
     }
-    host->wait_for_input(end + 0.3);
+    // The device plays on its own thread, which a loaded machine may hold back: wait for the
+    // queue to run dry, however late.
+    host->wait_for_input(end);
+    for (int n = 0; n < 400 && SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_PAUSED; ++n)
+        host->wait_for_input(host->now() + 0.05);
     EXPECT_EQ(SDL_GetQueuedAudioSize(device), 0u);
     EXPECT_EQ(SDL_GetAudioDeviceStatus(device), SDL_AUDIO_PAUSED);
     host->start_tone(440, 0.1);

@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
 # Runs the real program in a private X server and checks what it shows and how it ends.
-# usage: window_test.sh CASE PROGRAM SEND_CLOSE
+# usage: window_test.sh CASE PROGRAM SEND_CLOSE X_ERRORS
 # Exits 77 (skipped) only when no X server program is installed.
+#
+# Nothing here waits a fixed time: every step waits for what it checks (a pixel, a text cell,
+# the program's end) for up to $patience seconds, so a loaded machine only makes a run slower.
+# When a case fails, its last screenshot and the program's output are kept in
+# $CELLPAINT_WINDOW_FAILURES/CASE (by default window-failures/ in the current folder).
 set -uo pipefail
 
 case_name=$1
 program=$2
 send_close=$3
+x_errors=$4
 skip=77
+patience=20
 
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit $skip; }
 for tool in xdotool import convert od; do
     command -v $tool >/dev/null || { echo "$tool is missing"; exit 1; }
 done
 
+failure_dir="${CELLPAINT_WINDOW_FAILURES:-$PWD/window-failures}/$case_name"
+rm -rf "$failure_dir"
 work=$(mktemp -d)
 # Pictures kept at an abrupt end go here, never into the user's own state directory.
 export XDG_STATE_HOME="$work/state"
 server=
 app=
+failures=0
+checks=0
 cleanup() {
+    local status=$?
+    if [ "$status" != 0 ] && [ "$status" != $skip ]; then
+        # What the screen showed last, and what the program said.
+        [ -n "$server" ] && import -window root "$work/at-failure.png" 2>/dev/null
+        mkdir -p "$failure_dir"
+        cp "$work"/*.png "$work"/out "$work"/err "$work"/xvfb.log "$failure_dir"/ 2>/dev/null
+        echo "kept the screenshots and output in $failure_dir"
+    fi
     [ -n "$app" ] && kill "$app" 2>/dev/null
     [ -n "$server" ] && kill "$server" 2>/dev/null
     wait 2>/dev/null
@@ -27,17 +46,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-failures=0
-checks=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Checks retry until the deadline of the step they follow; once it has passed they look once.
+deadline=0
+step() { deadline=$((SECONDS + patience)); }
+in_time() { [ $SECONDS -lt $deadline ]; }
 
 start_server() { # WIDTHxHEIGHT
     Xvfb -displayfd 9 -screen 0 "$1x24" -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
     server=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.05
-    done
+    step
+    until [ -s "$work/display" ] || ! in_time; do sleep 0.05; done
     [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
     export DISPLAY=":$(cat "$work/display")"
 }
@@ -45,16 +65,19 @@ start_server() { # WIDTHxHEIGHT
 start_program() {
     "$program" "$@" >"$work/out" 2>"$work/err" &
     app=$!
-    window=$(timeout 10 xdotool search --sync --name 'cellpaint$' | head -n1)
+    window=$(timeout $patience xdotool search --sync --onlyvisible --name 'cellpaint$' | head -n1)
     [ -n "$window" ] || { echo "no window appeared"; cat "$work/err"; exit 1; }
     eval "$(xdotool getwindowgeometry --shell "$window")"
     origin_x=$X origin_y=$Y
+    # Keys go to the window from the first on, wherever the pointer is.
+    xdotool windowfocus --sync "$window"
 }
 
 # Waits for the program to end and sets status to its exit status, or to "timeout".
-wait_for_end() { # [SECONDS]
+wait_for_end() {
     status=timeout
-    for _ in $(seq $((${1:-5} * 20))); do
+    step
+    while in_time; do
         if ! kill -0 "$app" 2>/dev/null; then
             wait "$app"
             status=$?
@@ -64,6 +87,8 @@ wait_for_end() { # [SECONDS]
         sleep 0.05
     done
 }
+
+said() { grep -v ^ALSA "$work/err" | head -5; }
 
 shoot() {
     import -window root "$work/shot.png" && convert "$work/shot.png" "$work/shot.rgb"
@@ -86,20 +111,25 @@ rgb_of() {
     echo "$(widen $((v & 255))) $(widen $(((v >> 8) & 255))) $(widen $((v >> 16)))"
 }
 
-# Checks a pixel of the last screenshot; on a mismatch it looks again for up to two seconds,
-# since a loaded machine may not have drawn yet.
+# Checks a pixel of the last screenshot, shooting again until the step's deadline while the
+# program may not have drawn yet.
 expect() { # LABEL X Y COLOUR_INDEX
     checks=$((checks + 1))
-    local got want tries=20
+    local got want
     want=$(rgb_of "$4")
     got=$(pixel_at "$2" "$3")
-    while [ "$got" != "$want" ] && [ $tries -gt 0 ]; do
-        sleep 0.1
+    while [ "$got" != "$want" ] && in_time; do
+        sleep 0.05
         shoot
         got=$(pixel_at "$2" "$3")
-        tries=$((tries - 1))
     done
     [ "$got" = "$want" ] || fail "$1 at ($2,$3): got ($got), want colour $4 ($want)"
+}
+
+# A fresh screenshot once pixel (x, y) shows the colour, within the step's time.
+await() { # LABEL X Y COLOUR_INDEX
+    shoot
+    expect "$@"
 }
 
 start_screen_checks() {
@@ -126,39 +156,39 @@ start_screen_checks() {
     expect "tool panel inside" 445 420 0
 }
 
-# Retries the screenshot while the first frame may still be on its way.
+# Waits for the start screen: its top left grid line is drawn last but one.
 settle() {
-    for _ in $(seq 40); do
-        shoot
-        [ "$(pixel_at 0 10)" = "$(rgb_of 15)" ] && return
-        sleep 0.1
-    done
+    step
+    await "start screen" 0 10 15
 }
 
-# Waits until screen pixel (x, y) shows a colour index, for a program busy under load.
-await() { # LABEL X Y COLOUR_INDEX
-    for _ in $(seq 50); do
-        shoot
-        [ "$(pixel_at "$2" "$3")" = "$(rgb_of "$4")" ] && return
-        sleep 0.1
-    done
-    fail "$1 never showed at ($2,$3)"
-}
-
-# Whether text cell (ROW, COLUMN) of the last screenshot shows any lit pixel, at scale 1.
+# Whether text cell (ROW, COLUMN) of the last screenshot shows any lit pixel above its last two
+# rows, where the edit cursor blinks, at scale 1.
 cell_lit() { # ROW COLUMN
     local x=$((origin_x + ($2 - 1) * 8)) y=$((origin_y + ($1 - 1) * 16))
-    [ "$(convert "$work/shot.png" -crop "8x16+$x+$y" +repage -format '%[max]' info:)" != 0 ]
+    [ "$(convert "$work/shot.png" -crop "8x14+$x+$y" +repage -format '%[max]' info:)" != 0 ]
 }
 
-# Waits until text cell (ROW, COLUMN) shows something, for a program busy under load.
+# Waits until text cell (ROW, COLUMN) shows something.
 await_text() { # LABEL ROW COLUMN
-    for _ in $(seq 50); do
+    checks=$((checks + 1))
+    shoot
+    until cell_lit "$2" "$3" || ! in_time; do
+        sleep 0.05
         shoot
-        cell_lit "$2" "$3" && return
-        sleep 0.1
     done
-    fail "$1 never showed in row $2, column $3"
+    cell_lit "$2" "$3" || fail "$1 never showed in row $2, column $3"
+}
+
+# Waits until text cell (ROW, COLUMN) shows nothing: text put there before has been cleared.
+await_blank() { # LABEL ROW COLUMN
+    checks=$((checks + 1))
+    shoot
+    while cell_lit "$2" "$3" && in_time; do
+        sleep 0.05
+        shoot
+    done
+    if cell_lit "$2" "$3"; then fail "$1: row $2, column $3 was never cleared"; fi
 }
 
 # Processor time the program has used so far, user and system, in clock ticks.
@@ -169,30 +199,40 @@ cpu_ticks() {
     echo $((fields[13] + fields[14]))
 }
 
+# Waits until FILE holds the same bytes as EXPECTED.
+await_file() { # LABEL FILE EXPECTED
+    checks=$((checks + 1))
+    until cmp -s "$2" "$3" || ! in_time; do sleep 0.05; done
+    cmp -s "$2" "$3" || fail "$1: $2 holds $(od -An -tx1 "$2" 2>/dev/null | head -3)"
+}
+
 # Waits until the window's title is the text given.
 await_title() { # TITLE
     checks=$((checks + 1))
     local got
-    for _ in $(seq 50); do
+    got=$(xdotool getwindowname "$window")
+    while [ "$got" != "$1" ] && in_time; do
+        sleep 0.05
         got=$(xdotool getwindowname "$window")
-        [ "$got" = "$1" ] && return
-        sleep 0.1
     done
-    fail "the title is \"$got\", want \"$1\""
+    [ "$got" = "$1" ] || fail "the title is \"$got\", want \"$1\""
 }
 
 ctrl_end() {
-    for _ in 1 2 3; do
-        xdotool key ctrl+End
-        wait_for_end 2
-        [ "$status" != timeout ] && break
-    done
+    xdotool key ctrl+End
+    wait_for_end
 }
 
-click() { # X Y BUTTON: a click on a screen pixel
+point() { # X Y: the pointer onto a screen pixel
     xdotool mousemove $((origin_x + $1 * scale + scale / 2)) $((origin_y + $2 * scale + scale / 2))
+}
+
+# The program reads every change of the buttons, so a click needs no pause behind it; what
+# follows waits for the click's effect.
+click() { # X Y BUTTON
+    point "$1" "$2"
     xdotool click "$3"
-    sleep 0.3
+    step
 }
 
 scale=1
@@ -233,15 +273,11 @@ ctrl_end)
     start_server 1024x768
     start_program
     settle
-    xdotool mousemove $((origin_x + 300)) $((origin_y + 300))
-    # On a loaded machine the first key may reach the window before it has the keyboard.
-    for _ in 1 2 3; do
-        xdotool key ctrl+End
-        wait_for_end 2
-        [ "$status" != timeout ] && break
-    done
+    point 300 300
+    xdotool key ctrl+End
+    wait_for_end
     checks=$((checks + 1))
-    [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
+    [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(said)"
     ;;
 close)
     # Closing asks whether to save the picture first; n ends the program.
@@ -249,30 +285,36 @@ close)
     start_program
     settle
     "$send_close" "$window"
+    step
     await_text "save question" 28 1
     xdotool type n
     xdotool key Return
     wait_for_end
     checks=$((checks + 1))
-    [ "$status" = 0 ] || fail "closing the window ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
+    [ "$status" = 0 ] || fail "closing the window ended with $status, want 0; it said: $(said)"
     ;;
 close_while_asking)
     start_server 1024x768
     start_program
     settle
     # Both buttons on the colour bar ask for a palette entry's components.
-    xdotool mousemove $((origin_x + 500)) $((origin_y + 7))
+    point 500 7
     xdotool mousedown 3 mousedown 1 mouseup 1 mouseup 3
+    step
     await "palette marker of entry 6" 498 7 14
     xdotool type 12
     "$send_close" "$window"
-    sleep 0.5
+    # The request has reached the program once a key typed after it shows: the question
+    # "How many blue  ? " takes columns 1..17, the answer "123" 18..20.
+    xdotool type 3
+    step
+    await_text "a key typed after one close request" 26 20
     checks=$((checks + 1))
     kill -0 "$app" 2>/dev/null || fail "one close request cut the question off"
     "$send_close" "$window"
     wait_for_end
     checks=$((checks + 1))
-    [ "$status" = 0 ] || fail "a second close request while asking ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
+    [ "$status" = 0 ] || fail "a second close request while asking ended with $status, want 0; it said: $(said)"
     ;;
 no_display)
     checks=1
@@ -287,26 +329,22 @@ editing)
     start_program
     settle
     click $((408 + 15 * 4)) 7 1 # colour 4
-    shoot
-    expect "swatch" 10 410 4
+    await "swatch" 10 410 4
     expect "swatch outline" 0 401 12
     click 30 30 1 # paint cell (1,1)
-    shoot
-    expect "painted cell" 30 30 4
+    await "painted cell" 30 30 4
     expect "painted preview pixel" 411 23 4
     expect "neighbour cell" 50 30 0
     click 100 450 1 # undo
-    shoot
-    expect "undone cell" 30 30 0
+    await "undone cell" 30 30 0
     expect "undone preview pixel" 411 23 0
     # Both buttons on a cell fill the region around it, whichever lands first; letting go of
     # one of them does nothing until both are up.
-    xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
+    point 110 110
     xdotool mousedown 3 mousedown 1 mouseup 3 mouseup 1
-    sleep 0.3
-    shoot
+    step
+    await "filled cell" 390 390 4
     expect "filled cell" 30 30 4
-    expect "filled cell" 390 390 4
     expect "filled preview" 429 41 4
     expect "grid line after fill" 20 30 15
     ;;
@@ -319,16 +357,19 @@ fullscreen)
     settle
     start_screen_checks
     click $((408 + 15 * 4)) 7 1 # colour 4
+    await "swatch" 10 410 4
     cell=0
     for toggle in F11 alt+Return; do
-        xdotool mousemove $((origin_x + 300 * scale)) $((origin_y + 300 * scale))
+        point 300 300
         xdotool key "$toggle"
-        sleep 0.5
         # Whatever size the window has now, the image is centred in it at its fitting scale.
         eval "$(xdotool getwindowgeometry --shell "$window")"
         scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
         origin_x=$((X + (WIDTH - 640 * scale) / 2)) origin_y=$((Y + (HEIGHT - 480 * scale) / 2))
-        settle
+        # The click comes after the switch, so once its cell shows, the switch has been made.
+        cell=$((cell + 3))
+        click $((cell * 20 + 10)) $((cell * 20 + 10)) 1
+        await "cell clicked after $toggle" $((cell * 20 + 10)) $((cell * 20 + 10)) 4
         for k in $(seq 0 20 400); do
             expect "vertical grid line after $toggle" "$k" 10 15
             expect "horizontal grid line after $toggle" 10 "$k" 15
@@ -336,10 +377,6 @@ fullscreen)
         expect "colour bar's last cell after $toggle" 633 7 15
         expect "tool panel's bottom right after $toggle" 620 450 15
         expect "menu bar after $toggle" 600 133 5
-        cell=$((cell + 3))
-        click $((cell * 20 + 10)) $((cell * 20 + 10)) 1
-        shoot
-        expect "cell clicked after $toggle" $((cell * 20 + 10)) $((cell * 20 + 10)) 4
         expect "its neighbour after $toggle" $((cell * 20 + 30)) $((cell * 20 + 10)) 0
         expect "its preview pixel after $toggle" $((410 + cell)) $((22 + cell)) 4
     done
@@ -351,17 +388,19 @@ chord)
     start_program
     settle
     click $((408 + 15 * 4)) 7 1 # colour 4
-    xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
+    await "swatch" 10 410 4
+    point 110 110
+    # The pauses are the chord's own timing, not waits for the program.
     xdotool mousedown 1 sleep 0.03 mousedown 3 sleep 0.1 mouseup 1 mouseup 3
-    sleep 0.3
-    shoot
-    for p in "10 10" "110 110" "390 10" "10 390" "390 390" "410 22" "429 41"; do
+    step
+    await "filled picture" 10 10 4
+    for p in "110 110" "390 10" "10 390" "390 390" "410 22" "429 41"; do
         expect "filled picture" $p 4
     done
     expect "grid line after fill" 20 30 15
     click 100 450 1 # undo
-    shoot
-    for p in "10 10" "110 110" "390 390" "410 22" "420 30" "429 41"; do
+    await "empty picture after undo" 10 10 0
+    for p in "110 110" "390 390" "410 22" "420 30" "429 41"; do
         expect "empty picture after undo" $p 0
     done
     expect "grid line after undo" 20 30 15
@@ -373,21 +412,19 @@ tone)
     start_program
     settle
     click 500 400 1 # the tool panel
-    # A click during the tool's short pause is not taken: click the centre until it asks.
-    for _ in 1 2 3 4 5; do
-        click 100 100 1
-        shoot
-        cell_lit 28 1 && break
-    done
+    # The tool takes no press during its short pause but reads the buttons once it is over:
+    # a press held on the centre is taken whenever the pause ends.
+    point 100 100
+    xdotool mousedown 1
+    step
     await_text "radius question" 28 1
+    xdotool mouseup 1
     xdotool type 5
     xdotool key Return
+    step
     await_text "centre and radius" 29 2
-    for _ in 1 2 3; do
-        xdotool key ctrl+End
-        wait_for_end 2
-        [ "$status" != timeout ] && break
-    done
+    xdotool key ctrl+End
+    wait_for_end
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End after the tone ended with $status, want 0"
     # The circle is an unsaved change, which Ctrl+End keeps and names; nothing else is said.
@@ -415,10 +452,11 @@ menu)
     await_text "size question" 28 1
     xdotool type 10
     xdotool key Return
+    step
     await "grid of size 10" 20 10 0
     xdotool key Escape
+    step
     await "panel erased" 600 150 0
-    shoot
     for k in $(seq 0 40 400); do
         expect "vertical grid line" "$k" 10 15
         expect "horizontal grid line" 10 "$k" 15
@@ -435,7 +473,7 @@ menu)
 menu_held_item)
     # Held on an item, the menu repeats its command at the host's pace and sleeps between
     # readings. A spinning program uses the whole processor; half of it is a bound that load
-    # on the machine can only make easier to keep.
+    # on the machine can only make easier to keep. The pauses are the measurement's own.
     start_server 1024x768
     start_program
     settle
@@ -492,42 +530,51 @@ files)
     expect "inside the preview frame" 419 31 0
     click $((408 + 15 * 4)) 7 1 # colour 4
     click 60 60 1               # cell (1,1)
-    click 500 133 1             # the menu
+    await "painted cell (1,1)" 60 60 4
+    click 500 133 1 # the menu
     await "menu panel" 600 150 7
     click 500 165 1 # Save File: the picture has its name, so only the yes/no question comes
     await_text "save question" 28 1
     xdotool type y
     xdotool key Return
-    checks=$((checks + 1))
-    for _ in $(seq 50); do
-        cmp -s cat.qpx painted.expected && break
-        sleep 0.1
-    done
-    cmp -s cat.qpx painted.expected || fail "Save File wrote $(od -An -tx1 cat.qpx | head -3)"
+    step
+    await_file "Save File" cat.qpx painted.expected
     click 500 181 1 # Save File As
+    # Its question reads as Save File's did, which still shows with its answer y in column 19:
+    # the question is new once that answer has gone.
+    await_blank "Save File As's own save question" 28 19
     await_text "save question" 28 1
     xdotool type y
     xdotool key Return
-    sleep 0.3
+    # The name question "What is filename :? " shows its colon where the yes/no question
+    # "Save File (Y/N) ? " has a blank.
+    step
+    await_text "name question" 28 18
     xdotool type dog
     xdotool key Return
-    checks=$((checks + 1))
-    for _ in $(seq 50); do
-        cmp -s dog.qpx painted.expected && break
-        sleep 0.1
-    done
-    cmp -s dog.qpx painted.expected || fail "Save File As wrote no copy: $(ls)"
+    step
+    await_file "Save File As" dog.qpx painted.expected
     checks=$((checks + 1))
     [ "$(ls | sort | xargs)" = "cat.qpx dog.qpx painted.expected" ] ||
         fail "want only the two pictures, got: $(ls -a | xargs)"
     xdotool key Escape
-    for _ in 1 2 3; do
-        xdotool key ctrl+End
-        wait_for_end 2
-        [ "$status" != timeout ] && break
-    done
+    xdotool key ctrl+End
+    wait_for_end
     checks=$((checks + 1))
-    [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0"
+    [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(said)"
+    ;;
+x_errors)
+    # A message that reaches a window after it closed is no reason to stop; other X errors
+    # still end the program with Xlib's report.
+    start_server 1024x768
+    checks=2
+    "$x_errors" late_message >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" = 0 ] || fail "a late message to a closed window ended with $status; it said: $(said)"
+    "$x_errors" other_error >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ] && grep -q BadWindow "$work/err" ||
+        fail "another X error ended with $status, want 1 and Xlib's report; it said: $(said)"
     ;;
 title)
     # The title names the picture and marks unsaved changes; saving under a name clears the mark.
@@ -549,9 +596,11 @@ title)
     await_text "save question" 28 1
     xdotool type y
     xdotool key Return
-    sleep 0.3
+    step
+    await_text "name question" 28 18
     xdotool type dog
     xdotool key Return
+    step
     await_title "dog.qpx - cellpaint"
     checks=$((checks + 1))
     [ -f dog.qpx ] || fail "no dog.qpx written: $(ls)"
@@ -566,21 +615,33 @@ screenshot)
     click $((408 + 15 * 9)) 7 1 # colour 9
     click 30 30 1
     click 500 400 1 # the circle tool shows its numbers at the bottom, in colour 15
-    click 200 200 1
+    point 200 200   # its centre, held until it asks: a press in its pause is not taken
+    xdotool mousedown 1
     await_text "radius question" 28 1
+    xdotool mouseup 1
     xdotool type 7
     xdotool key Return
+    step
     await_text "centre and radius" 29 2
     xdotool mousemove $((origin_x + 300)) $((origin_y + 300)) # the pointer over the picture
     xdotool keydown F1
+    step
     await "list of controls" 570 100 help
     xdotool key F12 F12
     xdotool keyup F1
-    await "list of controls gone" 570 100 0
-    for _ in $(seq 50); do
-        [ "$(ls cellpaint-*.png 2>/dev/null | wc -l)" = 2 ] && break
-        sleep 0.1
+    step
+    # The note lasts a few seconds from the moment a screenshot is written: look for it first.
+    checks=$((checks + 1))
+    title=$(xdotool getwindowname "$window")
+    until [[ $title =~ ^Saved\ cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png\ -\ cellpaint$ ]] || ! in_time; do
+        sleep 0.05
+        title=$(xdotool getwindowname "$window")
     done
+    [[ $title =~ ^Saved\ cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png\ -\ cellpaint$ ]] ||
+        fail "the title after F12 is \"$title\""
+    # The list goes once the key is up, which the program meets after both screenshots, so
+    # both files are whole by then.
+    await "list of controls gone" 570 100 0
     checks=$((checks + 1))
     files=$(ls cellpaint-*.png 2>/dev/null | xargs)
     [ "$(echo "$files" | wc -w)" = 2 ] || fail "want two screenshots, got: $(ls)"
@@ -594,10 +655,7 @@ screenshot)
         header=$(identify -verbose "$f" | grep -E 'png:IHDR.(bit_depth|color_type)' | awk '{print $2}' | xargs)
         [ "$header" = "4 3" ] || fail "$f is not a 4-bit palette PNG: $header"
     done
-    title=$(xdotool getwindowname "$window")
-    checks=$((checks + 1))
-    [[ $title =~ ^Saved\ cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png\ -\ cellpaint$ ]] ||
-        fail "the title after F12 is \"$title\""
+    step
     await_title "untitled* - cellpaint"
     ;;
 shift_fill)
@@ -608,8 +666,9 @@ shift_fill)
     click $((408 + 15 * 4)) 7 1 # colour 4
     xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
     xdotool keydown shift mousedown 1 mouseup 1 keyup shift
-    shoot
-    for p in "10 10" "110 110" "390 390" "410 22" "429 41"; do
+    step
+    await "filled picture" 390 390 4
+    for p in "10 10" "110 110" "410 22" "429 41"; do
         expect "filled picture" $p 4
     done
     expect "grid line after fill" 20 30 15
@@ -659,7 +718,7 @@ terminate)
         click 500 293 1 # Exit: the save question waits
         await_text "save question" 28 1
         kill -s $signal "$app"
-        wait_for_end 2
+        wait_for_end
         checks=$((checks + 2))
         [ "$status" = 0 ] || fail "SIG$signal while the question waits ended with $status"
         ls "$work/state/cellpaint"/recovered-*.qpx >/dev/null 2>&1 ||
