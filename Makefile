@@ -13,10 +13,13 @@ test:
 	cmake --build $(BUILD) -j $(JOBS)
 	tools/run-tests.sh $(BUILD)
 
+# The micro benchmarks, then the whole program beside a bare SDL2 window and other editors.
 bench:
-	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_BENCH=ON
+	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_BENCH=ON -DCELLPAINT_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	$(BUILD)-bench/bench/cellpaint_bench
+	$(BUILD)-bench/bench/cellpaint_bench --benchmark_out=$(BUILD)-bench/micro.txt \
+		--benchmark_out_format=console
+	bench/compare.sh $(BUILD)-bench $(BUILD)-bench/micro.txt
 
 run: all
 	$(BUILD)/cellpaint
