@@ -16,7 +16,9 @@ namespace cellpaint {
 
 namespace {
 
-constexpr double button_pacing = 0.001;
+// A held, still button repeats its action at each reading, which shows nothing new faster than
+// a display refreshes; any event ends the wait at once.
+constexpr double button_pacing = 0.008;
 constexpr double longest_sleep = 0.25;
 constexpr std::size_t key_buffer_limit = 1024;
 
@@ -270,8 +272,14 @@ bool SdlHost::resync_buttons() {
 // ---- Host calls ----
 
 PointerReading SdlHost::read_pointer() {
-    if (pointer_.buttons != 0 && now() - last_reading_time_ < button_pacing)
-        SDL_WaitEventTimeout(nullptr, 1);
+    // What the last pass drew goes out before any wait: a click shows as soon as it is painted.
+    presenter_->present_if_due();
+    // Readings with a button held come at most once per pacing step, unless an event or a
+    // present falls due first.
+    if (pointer_.buttons != 0 && now() < last_reading_time_ + button_pacing) {
+        const int ms = sleep_budget_ms(last_reading_time_ + button_pacing);
+        if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+    }
     const std::uint64_t keys_before = keys_pushed_;
     const bool closed_before = close_requested();
     drain(Drain::to_button_change);
