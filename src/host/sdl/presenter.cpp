@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -153,7 +152,7 @@ void Presenter::present() {
     }
     if (partial_present_possible(surface)) {
         const EditCursor cursor = edit_cursor_now();
-        const std::vector<ScreenRect> rects = take_changed_rects(cursor);
+        const std::vector<ScreenRect> rects = changed_rects(cursor);
         shown_cursor_ = cursor;
         presented_changes_ = screen_->changes();
         if (!rects.empty()) {
@@ -182,26 +181,14 @@ void Presenter::present() {
     last_present_ = clock_.now();
 }
 
-std::vector<ScreenRect> Presenter::take_changed_rects(const EditCursor& cursor) {
+std::vector<ScreenRect> Presenter::changed_rects(const EditCursor& cursor) {
     constexpr int tile = RasterScreen::tile_size;
     constexpr int columns = RasterScreen::tile_columns, rows = RasterScreen::tile_rows;
     std::array<bool, columns * rows> dirty{};
-    const std::uint8_t* pixels = screen_->pixels();
     for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column) {
-            if (screen_->tile_changed_at(column, row) <= presented_changes_) continue;
-            // A tile drawn over with what it held, or marked as a whole screen, needs nothing.
-            bool differs = false;
-            for (int y = row * tile; y < (row + 1) * tile; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * RasterScreen::width +
-                                       static_cast<std::size_t>(column) * tile;
-                if (std::memcmp(pixels + at, shown_.data() + at, tile) != 0) {
-                    std::memcpy(shown_.data() + at, pixels + at, tile);
-                    differs = true;
-                }
-            }
-            dirty[row * columns + column] = differs;
-        }
+        for (int column = 0; column < columns; ++column)
+            dirty[row * columns + column] =
+                screen_->tile_changed_at(column, row) > presented_changes_;
     // The edit cursor's text cell lies in one tile: where it was, the frame comes back; where
     // it is, the bar is drawn again.
     if (cursor != shown_cursor_) {
@@ -271,8 +258,6 @@ void Presenter::draw(SDL_Surface* surface) {
     const EditCursor cursor = edit_cursor_now();
     if (screen_) {
         map_colours(surface);
-        shown_.assign(screen_->pixels(),
-                      screen_->pixels() + RasterScreen::width * RasterScreen::height);
         shown_palette_ = screen_->palette();
         shown_cursor_ = cursor;
         draw_rects(surface, {ScreenRect{0, 0, RasterScreen::width, RasterScreen::height}});

@@ -6,8 +6,8 @@
 //
 // Presents through the window surface (software path) only when the screen or the edit cursor
 // changed: at once when the last present is a display refresh old, else once that refresh has
-// passed. Only the 16 x 16 tiles whose indices differ from what the window shows are converted
-// and sent; a new window, surface or palette takes the whole frame. A 32-bit surface that holds
+// passed. Only the 16 x 16 tiles the screen marked as changed since are converted and sent; a
+// new window, surface or palette takes the whole frame. A 32-bit surface that holds
 // the whole image is written directly; any other takes the frame through a 32-bit staging copy
 // that SDL converts.
 
@@ -73,9 +73,9 @@ class Presenter {
     // The window's pixel colours of the 16 indices, and the same as ARGB for the staging copy.
     void map_colours(const SDL_Surface* surface);
     EditCursor edit_cursor_now() const;
-    // The rectangles of tiles that differ from what the window shows, or hold an edit cursor
-    // that changed, taken as shown.
-    std::vector<ScreenRect> take_changed_rects(const EditCursor& cursor);
+    // The rectangles of the tiles changed since the last present or holding an edit cursor
+    // that changed.
+    std::vector<ScreenRect> changed_rects(const EditCursor& cursor);
     // Builds the pointer image again if the scale it was built for changed.
     void update_cursor_image();
     bool frame_stale() const;
@@ -102,7 +102,6 @@ class Presenter {
     bool window_dirty_ = true;
     EditCursor shown_cursor_{};
     double last_present_ = -1;
-    std::vector<std::uint8_t> shown_; // the indices the window shows
     std::array<Rgb6, 16> shown_palette_{};
     std::array<std::uint32_t, 16> colours_{}, argb_{};
 
