@@ -20,6 +20,7 @@ namespace {
 // a display refreshes; any event ends the wait at once.
 constexpr double button_pacing = 0.008;
 constexpr double longest_sleep = 0.25;
+constexpr double pump_interval = 0.0005;
 constexpr std::size_t key_buffer_limit = 1024;
 
 std::int16_t button_bit(std::uint8_t button) {
@@ -129,7 +130,12 @@ void SdlHost::attach_screen(const RasterScreen* screen) {
 
 void SdlHost::drain(Drain how) {
     speaker_->settle();
-    SDL_PumpEvents();
+    // Each pump asks the display server; the calls of one pass, or the drain right after a
+    // wait that pumped, find nothing new there.
+    if (now() - last_pump_ >= pump_interval) {
+        SDL_PumpEvents();
+        last_pump_ = now();
+    }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         // A button event is left for the next mouse reading, so no click goes unread.
@@ -278,7 +284,7 @@ PointerReading SdlHost::read_pointer() {
     // present falls due first.
     if (pointer_.buttons != 0 && now() < last_reading_time_ + button_pacing) {
         const int ms = sleep_budget_ms(last_reading_time_ + button_pacing);
-        if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+        if (ms > 0) wait_for_event(ms);
     }
     const std::uint64_t keys_before = keys_pushed_;
     const bool closed_before = close_requested();
@@ -288,7 +294,7 @@ PointerReading SdlHost::read_pointer() {
     if (nothing_new) {
         presenter_->present_if_due();
         const int ms = sleep_budget_ms(forever);
-        if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+        if (ms > 0) wait_for_event(ms);
         drain(Drain::to_button_change);
     }
     presenter_->present_if_due();
@@ -322,7 +328,7 @@ void SdlHost::wait_for_input(double until) {
         if (keys_pushed_ != keys_before || close_requested() != closed_before || now() >= until)
             return;
         const int ms = sleep_budget_ms(until);
-        if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+        if (ms > 0) wait_for_event(ms);
     }
 }
 
@@ -336,6 +342,12 @@ void SdlHost::show_edit_cursor(int row, int column, bool insert) {
 
 double SdlHost::sound(int hertz, double seconds) {
     return speaker_->sound(hertz, seconds);
+}
+
+void SdlHost::wait_for_event(int ms) {
+    SDL_WaitEventTimeout(nullptr, ms);
+    // The wait pumps the events into the queue as it ends.
+    last_pump_ = now();
 }
 
 int SdlHost::sleep_budget_ms(double until) {

@@ -66,6 +66,8 @@ class SdlHost : public Host {
     void push_key(Key key);
     // Milliseconds to sleep at most before something here falls due.
     int sleep_budget_ms(double until);
+    // Sleeps until an event arrives or the milliseconds pass.
+    void wait_for_event(int ms);
 
     Clock clock_;
     SDL_Window* window_ = nullptr;
@@ -78,6 +80,7 @@ class SdlHost : public Host {
     std::int16_t letterbox_presses_ = 0; // pressed outside the image, ignored until released
     PointerReading last_reading_{};
     double last_reading_time_ = 0;
+    double last_pump_ = -1;
 
     std::deque<Key> keys_;
     std::uint64_t keys_pushed_ = 0;
