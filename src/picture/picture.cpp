@@ -56,17 +56,26 @@ struct CellEdges {
     std::array<std::int16_t, max_grid_size> low{}, high{};
 };
 
+// Kept out of the drawing path, which then needs no stack frame of its own.
+[[gnu::noinline, gnu::cold]] void fill_cell_edges(CellEdges& edges, int n) {
+    for (int i = 0; i < max_grid_size; ++i) {
+        const auto [first, second] = cell_corners(n, i, 0);
+        edges.low[i] = static_cast<std::int16_t>(round_half_even(first.x));
+        edges.high[i] = static_cast<std::int16_t>(round_half_even(second.x));
+    }
+    edges.size = n;
+}
+
 const CellEdges& cell_edges(int n) {
     thread_local CellEdges edges;
-    if (edges.size != n) {
-        for (int i = 0; i < max_grid_size; ++i) {
-            const auto [first, second] = cell_corners(n, i, 0);
-            edges.low[i] = static_cast<std::int16_t>(round_half_even(first.x));
-            edges.high[i] = static_cast<std::int16_t>(round_half_even(second.x));
-        }
-        edges.size = n;
-    }
+    if (edges.size != n) fill_cell_edges(edges, n);
     return edges;
+}
+
+// A cell past the tables, which no caller asks for, from the rule itself.
+[[gnu::noinline, gnu::cold]] void draw_cell_by_rule(ProgramState& state, int i, int j, int colour) {
+    const auto [first, second] = cell_corners(state.grid_size(), i, j);
+    state.screen.fill_box(first, second, colour);
 }
 
 } // namespace
@@ -74,8 +83,7 @@ const CellEdges& cell_edges(int n) {
 void draw_cell(ProgramState& state, int i, int j, int colour) {
     const int n = state.grid_size();
     if (i < 0 || j < 0 || i >= max_grid_size || j >= max_grid_size) {
-        const auto [first, second] = cell_corners(n, i, j);
-        state.screen.fill_box(first, second, colour);
+        draw_cell_by_rule(state, i, j, colour);
         return;
     }
     const CellEdges& edges = cell_edges(n);

@@ -94,11 +94,18 @@ bool fill_span(std::uint8_t* first, int count, std::uint8_t colour) {
 // The same for `count` bytes one screen row apart.
 bool fill_column(std::uint8_t* first, int count, std::uint8_t colour) {
     constexpr std::ptrdiff_t w = RasterScreen::width;
+    // Four rows a step, as the loads do not depend on each other.
+    unsigned difference = 0;
     int y = 0;
-    while (y < count && first[y * w] == colour)
-        ++y;
-    if (y == count) return false;
+    for (; y + 4 <= count; y += 4) {
+        const std::uint8_t* p = first + y * w;
+        difference |= static_cast<unsigned>((p[0] ^ colour) | (p[w] ^ colour) |
+                                            (p[2 * w] ^ colour) | (p[3 * w] ^ colour));
+    }
     for (; y < count; ++y)
+        difference |= static_cast<unsigned>(first[y * w] ^ colour);
+    if (difference == 0) return false;
+    for (y = 0; y < count; ++y)
         first[y * w] = colour;
     return true;
 }
@@ -284,19 +291,28 @@ void RasterScreen::set_pixel_block(PixelPosition origin, int columns, int rows,
     const int first_row = std::max(0, -origin.y);
     const int last_row = std::min(rows - 1, height - 1 - origin.y);
     if (first_column > last_column || first_row > last_row) return;
-    unsigned difference = 0;
-    for (int i = first_column; i <= last_column; ++i) {
+    // Looked at before anything is written: a redraw mostly finds every value there already.
+    auto column_differs = [&](int i) {
+        const std::int16_t* column = values + static_cast<std::ptrdiff_t>(i) * column_stride;
+        const std::uint8_t* pixel = &pixels_[(origin.y + first_row) * width + origin.x + i];
+        unsigned difference = 0;
+        for (int j = first_row; j <= last_row; ++j, pixel += width)
+            difference |= static_cast<unsigned>(*pixel ^ ink(column[j]));
+        return difference != 0;
+    };
+    int i = first_column;
+    while (i <= last_column && !column_differs(i))
+        ++i;
+    if (i > last_column) return;
+    const int first_changed = i;
+    for (; i <= last_column; ++i) {
         const std::int16_t* column = values + static_cast<std::ptrdiff_t>(i) * column_stride;
         std::uint8_t* pixel = &pixels_[(origin.y + first_row) * width + origin.x + i];
-        for (int j = first_row; j <= last_row; ++j, pixel += width) {
-            const std::uint8_t c = ink(column[j]);
-            difference |= static_cast<unsigned>(*pixel ^ c);
-            *pixel = c;
-        }
+        for (int j = first_row; j <= last_row; ++j, pixel += width)
+            *pixel = ink(column[j]);
     }
-    if (difference != 0)
-        mark_changed(origin.x + first_column, origin.y + first_row, origin.x + last_column,
-                     origin.y + last_row);
+    mark_changed(origin.x + first_changed, origin.y + first_row, origin.x + last_column,
+                 origin.y + last_row);
 }
 
 void RasterScreen::draw_circle(Point centre, float radius, int colour) {
