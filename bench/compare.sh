@@ -31,11 +31,11 @@ micro_summary() {
     echo
     echo "Micro benchmarks (N = 100), against the targets"
     printf '%-34s %12s %12s  %s\n' benchmark figure target met
-    # name, target in us; save and open come with the files layer.
+    # name, target in us
     local rows=("BM_draw_picture 100" "BM_draw_preview -" "BM_pass_with_held_left_button 30"
         "BM_undo_pass 150" "BM_flood_fill_whole_picture 300" "convert_whole_frame/scale:2 300"
-        "convert_one_cell/scale:2 -" "BM_startup_to_first_frame -" "BM_save_picture 1000"
-        "BM_open_picture 1000")
+        "convert_one_cell/scale:2 -" "BM_startup_to_first_frame -" "BM_save_file_100 1000"
+        "BM_open_file_100 1000")
     local row name target us
     for row in "${rows[@]}"; do
         read -r name target <<<"$row"
@@ -51,11 +51,7 @@ micro_summary() {
                 }
                 printf "%.1f", t; exit
             }' "$micro")
-        if [ -z "$us" ]; then
-            [ "$name" = BM_save_picture ] || [ "$name" = BM_open_picture ] &&
-                printf '%-34s %12s %12s  %s\n' "$name" "-" "< $target us" "not built yet (files)"
-            continue
-        fi
+        [ -n "$us" ] || continue
         local met="-"
         [ "$target" != - ] && met=$(awk -v a="$us" -v b="$target" 'BEGIN { print (a < b) ? "yes" : "NO" }')
         printf '%-34s %9s us %12s  %s\n' "$name" "$us" "$([ "$target" = - ] || echo "< $target us")" "$met"

@@ -1,8 +1,10 @@
 #include "editor/circle_tool.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "picture/picture.h"
+#include "picture/questions.h"
 #include "platform/waiting.h"
 
 namespace cellpaint {
@@ -12,12 +14,28 @@ namespace {
 constexpr double pause_before_centre = 0.3;
 
 std::int16_t ask_radius(ProgramState& state) {
-    for (;;) {
-        state.console.set_cursor(question_row, 1);
-        const std::int16_t radius = state.console.ask_integer("Radius ");
-        if (radius >= 0) return radius;
-        clear_prompt_row(state, question_row);
-    }
+    // The row may still show a longer answer to an earlier question.
+    clear_prompt_row(state, question_row);
+    return ask_integer_on_row(state, question_row, "Radius ",
+                              [](std::int16_t radius) { return radius >= 0; });
+}
+
+bool in_picture_square(const ProgramState& state, int x, int y) {
+    const int n = state.grid_size();
+    return x >= preview_origin.x && x < preview_origin.x + n && y >= preview_origin.y &&
+           y < preview_origin.y + n;
+}
+
+// The circle belongs to the picture alone: wherever it ran over the frame, the grid, the
+// colour bar or the text, the screen gets back what it showed before.
+void keep_circle_inside_picture(ProgramState& state, const std::vector<std::uint8_t>& before) {
+    const std::uint8_t* now = state.screen.pixels();
+    for (int y = 0; y < RasterScreen::height; ++y)
+        for (int x = 0; x < RasterScreen::width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * RasterScreen::width + x;
+            if (now[i] != before[i] && !in_picture_square(state, x, y))
+                state.screen.set_pixel(at(x, y), before[i]);
+        }
 }
 
 // Cells whose preview pixel the circle covered take the current colour, with the whole
@@ -51,6 +69,7 @@ void circle_tool(ProgramState& state) {
         if (state.host.close_requested()) return;
         std::int16_t function = read_pointer;
         state.mouse.mouse_call(function, buttons, x, y);
+        state.press.note(buttons, x, y);
     }
 
     state.console.play_tone(500, 10);
@@ -60,11 +79,14 @@ void circle_tool(ProgramState& state) {
     const int r = y / pitch;
 
     draw_preview(state);
+    const std::vector<std::uint8_t> before(
+        state.screen.pixels(), state.screen.pixels() + RasterScreen::width * RasterScreen::height);
     const PixelPosition centre = preview_pixel(c, r);
     state.screen.draw_circle(at(centre.x, centre.y), radius, state.current_colour);
+    keep_circle_inside_picture(state, before);
     take_circle_into_picture(state);
 
-    state.console.set_cursor(circle_numbers_row, 1);
+    clear_prompt_row(state, circle_numbers_row);
     state.console.print_int_zone(static_cast<std::int16_t>(c));
     state.console.print_int_zone(static_cast<std::int16_t>(r));
     state.console.print_int_zone(radius);

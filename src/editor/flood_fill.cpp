@@ -18,13 +18,23 @@ void flood_fill(ProgramState& state, int pointer_x, int pointer_y) {
     const PixelPosition start = preview_pixel(cell->column, cell->row);
     state.screen.paint_region(at(start.x, start.y), state.current_colour, state.current_colour);
     draw_preview_frame(state, 15);
-    keep_picture_for_undo(state);
+    const auto filled = [&](int i, int j) {
+        const PixelPosition p = preview_pixel(i, j);
+        return static_cast<std::int16_t>(state.screen.get_pixel(p.x, p.y));
+    };
     const int n = state.grid_size();
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const PixelPosition p = preview_pixel(i, j);
-            state.cells[i][j] = static_cast<std::int16_t>(state.screen.get_pixel(p.x, p.y));
-        }
+    // A fill that changes nothing, such as a second pass with both buttons held, leaves the
+    // undo store alone, so undo still brings back the picture from before the fill.
+    bool changes = false;
+    for (int i = 0; i < n && !changes; ++i)
+        for (int j = 0; j < n && !changes; ++j)
+            changes = filled(i, j) != state.cells[i][j];
+    if (changes) {
+        keep_picture_for_undo(state);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                state.cells[i][j] = filled(i, j);
+    }
     draw_grid_lines(state);
     draw_picture(state);
 }

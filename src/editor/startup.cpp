@@ -6,6 +6,7 @@
 #include <new>
 
 #include "editor/editing_loop.h"
+#include "files/opening.h"
 #include "menu/options_menu.h"
 #include "picture/picture.h"
 #include "platform/errors.h"
@@ -41,11 +42,8 @@ void start(ProgramState& state) {
     }
     state.screen.screen_clear();
     const std::string argument = trim_right(state.platform.command_tail);
-    if (!argument.empty()) {
-        // Pictures named on the command line are loaded once picture files exist.
-        std::fprintf(stderr, "cellpaint: opening pictures is not available yet; ignoring %s\n",
-                     argument.c_str());
-    }
+    if (!argument.empty())
+        load_startup_picture(state, argument, trim_right(state.platform.typed_command_tail));
     draw_tool_panel(state.screen);
     draw_grid_lines(state);
     draw_colour_bar(state);
@@ -89,10 +87,10 @@ int run_starts(Platform& platform) {
 
 } // namespace
 
-int run_program(Host& host, const std::vector<std::string>& arguments) {
+int run_program(Host& host, const std::vector<std::string>& arguments, const FileRoot& root) {
     constexpr int error_status = 255;
     try {
-        Platform platform(host, make_command_tail(arguments));
+        Platform platform(host, make_command_tail(arguments), typed_command_tail(arguments), root);
         return run_starts(platform);
     } catch (const ProgramEnd& end) {
         return end.status;

@@ -97,8 +97,13 @@ class Host {
     // frame only; row 0 shows none.
     virtual void show_edit_cursor(int row, int column, bool insert) = 0;
 
-    // True once the user asked to close the window; the request stays until the program ends.
+    // True once the user asked to close the window; the request stays until the program ends
+    // or the program forgets it.
     bool close_requested() const { return close_requests_ > 0; }
+
+    // The program kept running after a close request (a save it asked for failed): the request
+    // is dropped, so the next one is again only noted and asks again.
+    void forget_close_request() { close_requests_ = 0; }
 
   protected:
     // The one place where the user's request to close the window takes effect: every host hands
@@ -106,6 +111,7 @@ class Host {
     // program ends where it can stop cleanly (the editing loop at its next pass, a question
     // once it is answered). A second ends the program at once with status 0, by throwing
     // ProgramEnd out of the host call, so no wait of the program can keep the window open.
+    // A request the program forgot (forget_close_request) no longer counts.
     void request_close() {
         if (++close_requests_ > 1) throw ProgramEnd{0};
     }

@@ -67,6 +67,12 @@ constexpr Rect preview_frame(int grid_size) {
 constexpr Rect menu_bar{420, 125, 620, 141};
 constexpr int menu_bar_colour = 5;
 
+// What a change of grid size blanks right of the grid: the preview of any size with its frame's
+// top, right and bottom edges, down to the row above the menu bar. The frame's left edge at
+// x = 409 lies outside and stays.
+constexpr Rect preview_clearing{preview_origin.x, swatch_size + 5, RasterScreen::width,
+                                menu_bar.top - 1};
+
 // The drop-down list under the bar. Each item's box is 17 rows high and shares its last row
 // with the next item's first; an item answers strictly inside its box.
 constexpr Rect menu_panel{420, 141, 620, 301};

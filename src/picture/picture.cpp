@@ -1,11 +1,36 @@
 #include "picture/picture.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/console.h"
 #include "platform/numbers.h"
 
 namespace cellpaint {
+
+namespace {
+
+// The part of the grid's bottom line (y = 400 in the first prompt row) under the blanked columns.
+void restore_bottom_grid_line(ProgramState& state, int first_column, int last_column) {
+    const Rect& g = grid_area;
+    const int from = (first_column - 1) * 8;
+    const int to = std::min(g.right, last_column * 8 - 1);
+    if (from <= to) state.screen.draw_line(at(to, g.bottom), at(from, g.bottom), -1);
+}
+
+} // namespace
+
+ProgramState::ProgramState(Platform& p)
+    : platform(p), host(p.host), screen(p.screen), console(p.console), mouse(p.host) {
+    console.on_row_cleared([this](int row, int first, int last) {
+        if (row == first_prompt_row) restore_bottom_grid_line(*this, first, last);
+    });
+}
+
+// The console outlives a restart; the next start's state puts its own restorer in.
+ProgramState::~ProgramState() {
+    console.on_row_cleared(nullptr);
+}
 
 bool ProgramState::set_grid_size(int n) {
     if (n < min_grid_size || n > max_grid_size) return false;

@@ -54,8 +54,8 @@ class PressOrigin {
 // Everything one start of the program owns. A restart drops it and builds a new one.
 class ProgramState {
   public:
-    explicit ProgramState(Platform& p)
-        : platform(p), host(p.host), screen(p.screen), console(p.console), mouse(p.host) {}
+    explicit ProgramState(Platform& p);
+    ~ProgramState();
     ProgramState(const ProgramState&) = delete;
     ProgramState& operator=(const ProgramState&) = delete;
 
@@ -75,6 +75,14 @@ class ProgramState {
     CellTable undo_cells{};
     std::array<float, 16> palette{};
     std::string file_name;
+    // The letters of `file_name` as typed, kept only while the name came from the command line,
+    // which hands it over upper-cased: saving it back then finds the file by letter case.
+    std::optional<std::string> file_name_as_typed;
+    // A name used exactly as it is, as every name is but the command line's.
+    void set_file_name(std::string name) {
+        file_name = std::move(name);
+        file_name_as_typed.reset();
+    }
     std::int16_t new_requested = 0;
     std::array<ImageBuffer, label_count> label_images{};
     // The editing loop's drawing colour; the tools read it and palette editing sets it.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace cellpaint {
@@ -16,5 +17,12 @@ class ProgramState;
 // wants that.
 std::int16_t ask_integer_on_row(ProgramState& state, int row, std::string_view prompt,
                                 const std::function<bool(std::int16_t)>& accept);
+
+// The same for a text: one field as `ask_text` reads it, or with ask_line_on_row the whole
+// line as typed.
+std::string ask_text_on_row(ProgramState& state, int row, std::string_view prompt,
+                            const std::function<bool(const std::string&)>& accept);
+std::string ask_line_on_row(ProgramState& state, int row, std::string_view prompt,
+                            const std::function<bool(const std::string&)>& accept);
 
 } // namespace cellpaint

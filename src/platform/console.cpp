@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "host/host.h"
 #include "platform/answer_parsing.h"
@@ -47,20 +48,11 @@ std::string number_form(std::int16_t value) {
     return form;
 }
 
-// Where the edited line stands on the screen: the cell of its first character, counted from
-// column 0 so that a prompt filling its row puts the line at the start of the next one.
-struct LineArea {
-    int row = 1;
-    int column0 = 0;
-    int bottom = last_window_row;
-
-    int row_of(std::size_t index) const {
-        return row + (column0 + static_cast<int>(index)) / columns;
-    }
-    int column_of(std::size_t index) const {
-        return (column0 + static_cast<int>(index)) % columns + 1;
-    }
-};
+// The rows below the picture are 50 columns wide; an answer that starts in them stays there.
+constexpr int field_last_column = 50;
+constexpr std::string_view redo_text = "Redo from start";
+// The overflow report and the redo request share the message row, a print zone apart.
+constexpr std::string_view overflow_text = "Overflow      Redo from start";
 
 // Keeps the editor's cursor in the presented frame only while a line is being typed.
 struct EditCursorShown {
@@ -85,6 +77,7 @@ void Console::new_line() {
     screen_.cursor_column = 1;
     if (screen_.cursor_row >= last_window_row) {
         scroll_text_window(screen_);
+        ++scrolls_;
         screen_.cursor_row = last_window_row;
     } else {
         ++screen_.cursor_row;
@@ -159,117 +152,142 @@ Key Console::wait_for_key() {
     }
 }
 
-std::string Console::edit_line() {
+Console::Field Console::edit_line(std::string& typed) {
+    // A prompt that filled its row leaves the answer the start of the next one.
+    if (screen_.cursor_column > columns) new_line();
+    const int row = screen_.cursor_row;
+    const int first = screen_.cursor_column;
+    const Field field{row, first, first <= field_last_column ? field_last_column : columns};
+    const std::size_t width = static_cast<std::size_t>(field.last - field.first + 1);
+
     InputLine line;
-    LineArea area{screen_.cursor_row, screen_.cursor_column - 1,
-                  std::max(screen_.cursor_row, last_window_row)};
-    std::size_t shown = 0; // cells the line takes on the screen, blanks left by deletions included
+    std::size_t view = 0; // index of the character in the field's first cell
+    // What each cell of the field shows: -1 while the line has not reached it, so a cell the
+    // line never took keeps what the row showed before.
+    std::vector<int> shown(width, -1);
     EditCursorShown cursor_guard{host_};
 
-    // Scrolls the window until every cell of the line and the edit position is on it.
-    auto keep_on_screen = [&] {
-        std::size_t last = line.position();
-        if (!line.text().empty()) last = std::max(last, line.text().size() - 1);
-        while (area.row_of(last) > area.bottom && area.bottom == last_window_row) {
-            scroll_text_window(screen_);
-            --area.row;
-        }
-    };
     auto redraw = [&] {
-        const std::size_t changed_from = line.take_changed_from();
-        if (changed_from == std::string::npos) return;
         const std::string& text = line.text();
-        const std::size_t end = std::max(shown, text.size());
-        for (std::size_t i = changed_from; i < end; ++i) {
-            const int row = area.row_of(i);
-            if (row < 1 || row > area.bottom) continue;
-            draw_glyph(screen_, row, area.column_of(i),
-                       i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ');
+        const std::size_t position = line.position();
+        // The edit position stays in the field; when text goes, the field fills up from the left.
+        if (position < view) view = position;
+        if (position >= view + width) view = position + 1 - width;
+        view = std::min(view, text.size() + 1 > width ? text.size() + 1 - width : 0);
+        for (std::size_t k = 0; k < width; ++k) {
+            const std::size_t i = view + k;
+            const int wanted = i < text.size() ? static_cast<std::uint8_t>(text[i])
+                               : shown[k] >= 0 ? ' '
+                                               : -1;
+            if (wanted < 0 || wanted == shown[k]) continue;
+            draw_glyph(screen_, row, first + static_cast<int>(k),
+                       static_cast<std::uint8_t>(wanted));
+            shown[k] = wanted;
         }
-        shown = text.size();
+        screen_.note_change();
     };
-    auto show_cursor = [&] {
-        const int row = area.row_of(line.position());
-        if (row <= area.bottom)
-            host_.show_edit_cursor(row, area.column_of(line.position()), line.insert());
-        else
-            host_.show_edit_cursor(0, 0, false);
-    };
+    auto cursor_column = [&] { return first + static_cast<int>(line.position() - view); };
 
-    keep_on_screen();
     screen_.note_change();
-    show_cursor();
+    host_.show_edit_cursor(row, cursor_column(), line.insert());
     for (;;) {
         const EditOutcome outcome = line.apply(wait_for_key());
         if (outcome == EditOutcome::brk) {
-            screen_.cursor_row = std::min(area.row_of(line.position()), area.bottom);
-            screen_.cursor_column = area.column_of(line.position());
+            // The report replaces the question, so nothing of the line editor stays lit.
+            host_.show_edit_cursor(0, 0, false);
+            screen_.cursor_row = row;
+            screen_.cursor_column = cursor_column();
             put_text("*Break*");
             close_report(0);
         }
         if (outcome == EditOutcome::beep) beep();
-        keep_on_screen();
         redraw();
-        screen_.note_change();
         if (outcome == EditOutcome::enter) break;
-        show_cursor();
+        host_.show_edit_cursor(row, cursor_column(), line.insert());
     }
 
-    // The text cursor stands behind the last character, as if the line had been printed.
-    const std::size_t length = line.text().size();
-    if (length == 0) {
-        screen_.cursor_row = area.row;
-        screen_.cursor_column = area.column0 + 1;
-    } else {
-        screen_.cursor_row = area.row_of(length - 1);
-        screen_.cursor_column = area.column_of(length - 1) + 1;
-        if (screen_.cursor_row > area.bottom) {
-            screen_.cursor_row = area.bottom;
-            screen_.cursor_column = columns + 1;
+    // The text cursor stands behind the last character shown, as if the line had been printed.
+    typed = line.text();
+    screen_.cursor_row = row;
+    screen_.cursor_column = first + static_cast<int>(std::min(typed.size() - view, width));
+    return field;
+}
+
+void Console::clear_columns(int row, int first, int last) {
+    for (int column = first; column <= last; ++column)
+        draw_glyph(screen_, row, column, ' ');
+    if (row_cleared_) row_cleared_(row, first, last);
+}
+
+std::string Console::ask(std::string_view prompt, bool question_mark,
+                         const std::function<std::string_view(const std::string&)>& refusal) {
+    int start_row = screen_.cursor_row;
+    const int start_column = screen_.cursor_column;
+    int message_row = 0; // where a refusal is shown, 0 while none is
+    for (;;) {
+        const std::uint64_t scrolls_before = scrolls_;
+        put_text(prompt);
+        if (question_mark) put_text("? ");
+        std::string line;
+        const Field field = edit_line(line);
+        // Only a prompt that wraps off the last row scrolls; the question then starts higher up.
+        start_row = std::max(1, start_row - static_cast<int>(scrolls_ - scrolls_before));
+        const std::string_view message = refusal(line);
+        if (message.empty()) {
+            if (message_row != 0) clear_columns(message_row, 1, field_last_column);
+            // The line end behind the answer; on the last row it stays there, as scrolling
+            // would take the whole picture up with it.
+            screen_.cursor_column = 1;
+            if (field.row < last_window_row) ++screen_.cursor_row;
+            screen_.note_change();
+            return line;
         }
+        const int cleared_to = std::max(field_last_column, field.last);
+        if (field.row < last_window_row) {
+            message_row = field.row + 1;
+            clear_columns(message_row, 1, field_last_column);
+            screen_.cursor_row = message_row;
+            screen_.cursor_column = 1;
+            put_text(message);
+        } else {
+            // No row below: the message takes the question's row for a moment, then the
+            // question comes back there; a key typed meanwhile ends the wait and is kept.
+            clear_columns(field.row, 1, cleared_to);
+            screen_.cursor_row = field.row;
+            screen_.cursor_column = 1;
+            put_text(message);
+            screen_.note_change();
+            pause_seconds(1);
+        }
+        // Text left of the question on its first row belongs to whoever printed it there.
+        for (int row = start_row; row <= field.row; ++row)
+            clear_columns(row, row == start_row ? start_column : 1, cleared_to);
+        screen_.cursor_row = start_row;
+        screen_.cursor_column = start_column;
+        screen_.note_change();
     }
-    return line.text();
-}
-
-std::string Console::ask(std::string_view prompt, bool question_mark) {
-    put_text(prompt);
-    if (question_mark) put_text("? ");
-    std::string line = edit_line();
-    new_line();
-    screen_.note_change();
-    return line;
-}
-
-void Console::redo_from_start() {
-    new_line();
-    put_text("Redo from start");
-    new_line();
-    screen_.note_change();
 }
 
 std::int16_t Console::ask_integer(std::string_view prompt) {
-    for (;;) {
-        const IntegerAnswer answer = read_integer(ask(prompt, true));
-        if (answer.overflow) {
-            new_line();
-            put_text("Overflow");
-        } else if (answer.complete) {
-            return answer.value;
-        }
-        redo_from_start();
-    }
+    IntegerAnswer answer;
+    ask(prompt, true, [&](const std::string& line) {
+        answer = read_integer(line);
+        return answer.overflow ? overflow_text : answer.complete ? std::string_view{} : redo_text;
+    });
+    return answer.value;
 }
 
 std::string Console::ask_text(std::string_view prompt) {
-    for (;;) {
-        TextAnswer answer = read_text_field(ask(prompt, true));
-        if (answer.complete) return std::move(answer.value);
-        redo_from_start();
-    }
+    TextAnswer answer;
+    ask(prompt, true, [&](const std::string& line) {
+        answer = read_text_field(line);
+        return answer.complete ? std::string_view{} : redo_text;
+    });
+    return std::move(answer.value);
 }
 
 std::string Console::ask_line(std::string_view prompt) {
-    return ask(prompt, false);
+    return ask(prompt, false, [](const std::string&) { return std::string_view{}; });
 }
 
 std::optional<Key> Console::poll_key_value() {

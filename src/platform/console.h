@@ -4,6 +4,7 @@
 // key poll, the pause, the tone and the error report.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +29,18 @@ class Console {
     void print_spaces(int n);
     void line_end();
 
+    // A question keeps to its own row: the answer scrolls sideways within its field (up to
+    // column 50, the width of the rows below the picture), a refused answer is told on the row
+    // below (on its own row when that is the last row of the window) and the question comes
+    // back on its row, cleared first. Only a prompt too long for its row still wraps.
     std::int16_t ask_integer(std::string_view prompt);
     std::string ask_text(std::string_view prompt);
     std::string ask_line(std::string_view prompt);
+
+    // Called after a question blanked columns `first` to `last` of a row, so the layer above
+    // can draw back what it keeps there; empty for none.
+    using RowRestorer = std::function<void(int row, int first, int last)>;
+    void on_row_cleared(RowRestorer restore) { row_cleared_ = std::move(restore); }
 
     // "" when no key is buffered; one character for a character key; code 0 and the scan
     // code for an extended key.
@@ -54,10 +64,19 @@ class Console {
     // A line end first when an item of `length` would not fit the rest of the row.
     void fit(std::size_t length);
 
-    // The prompt, the edited line and the line end behind it; the line as typed.
-    std::string ask(std::string_view prompt, bool question_mark);
-    std::string edit_line();
-    void redo_from_start();
+    // Where an answer is typed: one row, from `first` to `last` column.
+    struct Field {
+        int row = 1;
+        int first = 1;
+        int last = 1;
+    };
+
+    // Asks until `refusal` finds nothing to say about the line (an empty text); the line.
+    std::string ask(std::string_view prompt, bool question_mark,
+                    const std::function<std::string_view(const std::string&)>& refusal);
+    // Edits a line in the field at the cursor; the field, the line in `line`.
+    Field edit_line(std::string& line);
+    void clear_columns(int row, int first, int last);
     Key wait_for_key();
 
     // The end shared by the error report and a break: wait for a key, then leave.
@@ -65,6 +84,8 @@ class Console {
 
     Host& host_;
     RasterScreen& screen_;
+    RowRestorer row_cleared_;
+    std::uint64_t scrolls_ = 0; // how often the text window has scrolled
 };
 
 } // namespace cellpaint

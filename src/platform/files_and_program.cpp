@@ -203,13 +203,18 @@ int FileChannel::release() {
     return fd;
 }
 
-std::string make_command_tail(const std::vector<std::string>& arguments) {
+std::string typed_command_tail(const std::vector<std::string>& arguments) {
     std::string tail;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (i > 0) tail += ' ';
         tail += arguments[i];
     }
     tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
+    return tail;
+}
+
+std::string make_command_tail(const std::vector<std::string>& arguments) {
+    std::string tail = typed_command_tail(arguments);
     for (char& c : tail) {
         if (is_lower(c)) c = static_cast<char>(c - 'a' + 'A');
     }

@@ -50,6 +50,8 @@ class FileChannel {
 // The program's arguments as one command tail: joined by one blank, leading blanks removed,
 // a..z upper-cased, trailing blanks kept.
 std::string make_command_tail(const std::vector<std::string>& arguments);
+// The same text with its letters as typed.
+std::string typed_command_tail(const std::vector<std::string>& arguments);
 
 // Ends the program normally: every channel closed, status 0.
 [[noreturn]] void end_program(FileChannel& channel);

@@ -77,14 +77,6 @@ bool is_word_character(char c) {
 
 } // namespace
 
-std::size_t InputLine::take_changed_from() {
-    return std::exchange(changed_from_, std::string::npos);
-}
-
-void InputLine::changed(std::size_t index) {
-    changed_from_ = std::min(changed_from_, index);
-}
-
 EditOutcome InputLine::write(char c) {
     if (position_ < text_.size() && !insert_) {
         text_[position_] = c;
@@ -92,7 +84,7 @@ EditOutcome InputLine::write(char c) {
         if (text_.size() >= longest) return EditOutcome::beep;
         text_.insert(position_, 1, c);
     }
-    changed(position_++);
+    ++position_;
     return EditOutcome::edited;
 }
 
@@ -111,26 +103,20 @@ EditOutcome InputLine::right() {
     insert_ = false;
     if (text_.size() >= longest) return EditOutcome::beep;
     text_ += ' ';
-    changed(position_++);
+    ++position_;
     return EditOutcome::edited;
 }
 
 EditOutcome InputLine::backspace() {
-    if (position_ > 0) {
+    if (position_ > 0)
         text_.erase(--position_, 1);
-        changed(position_);
-    } else if (!text_.empty()) {
+    else if (!text_.empty())
         text_.erase(0, 1);
-        changed(0);
-    }
     return EditOutcome::edited;
 }
 
 EditOutcome InputLine::del() {
-    if (position_ < text_.size()) {
-        text_.erase(position_, 1);
-        changed(position_);
-    }
+    if (position_ < text_.size()) text_.erase(position_, 1);
     return EditOutcome::edited;
 }
 
@@ -143,14 +129,12 @@ EditOutcome InputLine::tab() {
 
 EditOutcome InputLine::cut() {
     text_.erase(position_);
-    changed(position_);
     insert_ = false;
     return EditOutcome::edited;
 }
 
 EditOutcome InputLine::clear() {
     text_.clear();
-    changed(0);
     return move_to(0);
 }
 

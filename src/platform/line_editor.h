@@ -1,7 +1,7 @@
 #pragma once
 
 // The line being typed at a question: its characters, the edit position and the insert flag,
-// changed key by key. It knows no screen; the console draws what it reports as changed.
+// changed key by key. It knows no screen; the console shows what part of it fits its field.
 
 #include <cstddef>
 #include <string>
@@ -28,12 +28,7 @@ class InputLine {
     std::size_t position() const { return position_; }
     bool insert() const { return insert_; }
 
-    // The lowest index whose character may differ from what was last drawn, npos when none;
-    // the next call starts counting afresh.
-    std::size_t take_changed_from();
-
   private:
-    void changed(std::size_t index);
     EditOutcome write(char c);
     EditOutcome move_to(std::size_t index);
     EditOutcome left();
@@ -50,7 +45,6 @@ class InputLine {
     std::string text_;
     std::size_t position_ = 0;
     bool insert_ = false;
-    std::size_t changed_from_ = std::string::npos;
 };
 
 } // namespace cellpaint

@@ -1,21 +1,27 @@
 #pragma once
 
 // The platform services one run of the program uses. They outlive a restart: the screen, the
-// key buffer and the command tail stay, everything else starts afresh.
+// key buffer, the command tail and the file root stay, everything else starts afresh.
 
 #include <string>
 
 #include "host/host.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "platform/files_and_program.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {
 
 struct Platform {
-    explicit Platform(Host& h, std::string tail) : host(h), command_tail(std::move(tail)) {
+    // `typed_tail` is the command tail before its letters were upper-cased; every file name
+    // resolves against `root`.
+    Platform(Host& h, std::string tail, std::string typed_tail, FileRoot root)
+        : host(h), command_tail(std::move(tail)), typed_command_tail(std::move(typed_tail)),
+          file_root(std::move(root)) {
         host.attach_screen(&screen);
     }
+    Platform(Host& h, std::string tail) : Platform(h, tail, tail, FileRoot::working_directory()) {}
     ~Platform() { host.attach_screen(nullptr); }
     Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
@@ -25,6 +31,8 @@ struct Platform {
     Console console{host, screen};
     FileChannel channel;
     const std::string command_tail;
+    const std::string typed_command_tail;
+    const FileRoot file_root;
 };
 
 } // namespace cellpaint

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/line_rule.h"
 #include "platform/numbers.h"
 
 namespace cellpaint {
@@ -164,7 +165,7 @@ bool RasterScreen::plot(int x, int y, std::uint8_t colour) {
 }
 
 bool RasterScreen::plot_line(PixelPosition a, PixelPosition b, std::uint8_t colour) {
-    if (b.x < a.x) std::swap(a, b);
+    order_line_ends(a, b);
     const long long dx = b.x - a.x;
     const long long rise = std::abs(b.y - a.y);
     const int s = b.y >= a.y ? 1 : -1;
@@ -186,7 +187,7 @@ bool RasterScreen::plot_line(PixelPosition a, PixelPosition b, std::uint8_t colo
         const long long first = std::max<long long>(0, -a.x);
         const long long last = std::min<long long>(dx, width - 1 - a.x);
         for (long long j = first; j <= last; ++j) {
-            const long long row = (4 * rise * j + 3 * dx) / (4 * dx);
+            const long long row = line_offset(j, dx, rise);
             changed |= plot(static_cast<int>(a.x + j), static_cast<int>(a.y + s * row), colour);
         }
     } else {
@@ -195,7 +196,7 @@ bool RasterScreen::plot_line(PixelPosition a, PixelPosition b, std::uint8_t colo
         const long long last =
             s > 0 ? std::min<long long>(rise, height - 1 - a.y) : std::min<long long>(rise, a.y);
         for (long long k = first; k <= last; ++k) {
-            const long long column = (4 * dx * k + 3 * rise) / (4 * rise);
+            const long long column = line_offset(k, rise, dx);
             changed |= plot(static_cast<int>(a.x + column), static_cast<int>(a.y + s * k), colour);
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <utility>
 
 #include "editor/editing_loop.h"
@@ -59,7 +60,8 @@ TEST_F(CircleToolTest, DrawsAroundTheCentreCellTakesItIntoThePictureAndReports) 
 
 TEST_F(CircleToolTest, UndoBringsBackThePictureFromBeforeTheCircle) {
     state.cells[5][4] = 2;
-    host.reading(1, 630, 470).reading(1, 105, 145).type("3\r").reading(1, 10, 450);
+    host.reading(1, 630, 470).reading(0, 0, 0).reading(1, 105, 145).type("3\r");
+    host.reading(0, 0, 0).reading(1, 10, 450);
     run_loop();
     EXPECT_EQ(cells_of(4).size(), 0u);
     EXPECT_EQ(state.cells[5][4], 2);
@@ -69,10 +71,75 @@ TEST_F(CircleToolTest, CentreOutsideThePictureChangesNoCell) {
     state.undo_cells[1][1] = 7;
     host.reading(1, 600, 300).type("2\r");
     run([&] { circle_tool(state); });
-    EXPECT_EQ(pixel(442, 37), 4) << "circle around (440,37)";
-    EXPECT_EQ(pixel(440, 35), 4);
     EXPECT_TRUE(cells_of(4).empty());
     EXPECT_EQ(state.undo_cells[1][1], 7) << "undo store left alone";
+}
+
+// The fixed parts of the screen a circle can run over.
+void draw_surroundings(Session& s) {
+    draw_grid_lines(s.state);
+    draw_colour_bar(s.state);
+    draw_preview_frame(s.state, 15);
+    s.platform.screen.fill_box(menu_bar.top_left(), menu_bar.bottom_right(), menu_bar_colour);
+}
+
+// Wherever the circle ran, the screen afterwards is the one the picture's cells give; only
+// the question and the numbers (columns 1..50 of rows 28 and 29) are left out.
+TEST_F(CircleToolTest, TheCircleStaysInsideThePicturesSquare) {
+    struct Case {
+        const char* name;
+        int x, y;
+        const char* radius;
+        std::size_t cells_taken;
+    };
+    const std::vector<Case> cases = {
+        {"radius 50 from cell (5,7), over the grid and the colour bar", 105, 145, "50\r", 0},
+        {"radius 3, all inside the square", 105, 145, "3\r", 16},
+        {"centre beside the picture, radius 15 reaching into it", 600, 300, "15\r", 15},
+        {"centre beside the picture, radius 2", 600, 300, "2\r", 0},
+        {"radius 400 from the last cell, across everything", 390, 390, "400\r", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        s.state.current_colour = 4;
+        s.state.cells[7][3] = 9;
+        draw_surroundings(s);
+        draw_picture(s.state);
+        s.host.reading(1, c.x, c.y).type(c.radius);
+        circle_tool(s.state);
+
+        Session expected;
+        expected.state.cells = s.state.cells;
+        draw_surroundings(expected);
+        draw_picture(expected.state);
+        draw_preview(expected.state);
+        std::size_t taken = 0;
+        for (int i = 0; i < 20; ++i)
+            for (int j = 0; j < 20; ++j)
+                taken += s.state.cells[i][j] == 4;
+        EXPECT_EQ(taken, c.cells_taken);
+        for (int y = 0; y < RasterScreen::height; ++y)
+            for (int x = 0; x < RasterScreen::width; ++x) {
+                if (x < 400 && y >= 432 && y < 464) continue;
+                ASSERT_EQ(s.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(CircleToolTest, TheRowsShowOnlyTheLatestQuestionAndNumbers) {
+    // Radius 400 around cell (5,7), then radius 5 around cell (0,0).
+    host.reading(1, 105, 145).type("400\r").reading(0, 0, 0).reading(1, 5, 5).type("5\r");
+    circle_tool(state);
+    circle_tool(state);
+    const std::uint8_t* screen = platform.screen.pixels();
+    EXPECT_EQ(text_at(screen, 28, 1, 50), "Radius ? 5" + std::string(40, ' '));
+    std::string numbers(50, ' ');
+    numbers[1] = '0';
+    numbers[15] = '0';
+    numbers[29] = '5';
+    numbers[43] = '4';
+    EXPECT_EQ(text_at(screen, 29, 1, 50), numbers);
 }
 
 TEST_F(CircleToolTest, RadiusZeroAndANegativeRadiusAskedAgain) {
@@ -80,15 +147,18 @@ TEST_F(CircleToolTest, RadiusZeroAndANegativeRadiusAskedAgain) {
         const char* name;
         const char* answers;
         const char* row_28;
+        std::size_t tones;
     };
-    const std::vector<Case> cases = {{"empty answer is radius 0", "\r", "Radius ?  "},
-                                     {"negative radius asked again", "-1\r0\r", "Radius ? 0"}};
+    // A refused radius beeps once, after the tone.
+    const std::vector<Case> cases = {{"empty answer is radius 0", "\r", "Radius ?  ", 1},
+                                     {"negative radius asked again", "-1\r0\r", "Radius ? 0", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
         s.state.current_colour = 4;
-        s.host.reading(1, 105, 145).type(c.answers);
+        s.host.reading(1, 105, 145).idle(1).type(c.answers);
         circle_tool(s.state);
+        EXPECT_EQ(s.host.tones().size(), c.tones);
         EXPECT_EQ(s.state.cells[5][7], 4);
         EXPECT_EQ(s.state.cells[5][6], 0);
         EXPECT_EQ(text_at(s.platform.screen.pixels(), 28, 1, 10), c.row_28);
@@ -100,7 +170,9 @@ TEST_F(CircleToolTest, AButtonStillHeldEndsTheWaitAtOnce) {
     host.reading(1, 630, 470).type("1\r");
     circle_tool(state);
     EXPECT_EQ(host.readings_taken(), 1);
-    EXPECT_EQ(pixel(441, 46), 4) << "circle around the tool position's cell (31,23)";
+    const std::uint8_t* screen = platform.screen.pixels();
+    EXPECT_EQ(text_at(screen, 29, 1, 4), " 31 ") << "centre at the tool position's cell";
+    EXPECT_EQ(text_at(screen, 29, 15, 4), " 23 ");
     EXPECT_TRUE(cells_of(4).empty());
 }
 

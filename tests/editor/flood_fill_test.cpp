@@ -16,6 +16,7 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
         std::vector<const char*> before;
         int x, y;
         std::string after;
+        bool changes = true;
     };
     // Colour 4 is current: it alone bounds the region, whatever the other cells hold, and
     // diagonal gaps do not let the fill through.
@@ -44,7 +45,8 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
          {"44000", "40000", "00000", "00000", "00000"},
          5,
          5,
-         "44000\n40000\n00000\n00000\n00000\n"},
+         "44000\n40000\n00000\n00000\n00000\n",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,11 +54,14 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
         state.cells = {};
         set_picture(c.before);
         const CellTable before = state.cells;
+        state.undo_cells = {};
         state.undo_cells[0][0] = 9;
+        const CellTable undo_before = state.undo_cells;
         state.current_colour = 4;
         flood_fill(state, c.x, c.y);
         EXPECT_EQ(picture_rows(), c.after);
-        EXPECT_EQ(state.undo_cells, before) << "every cell kept for undo";
+        // Only a fill that changes something replaces what undo brings back.
+        EXPECT_EQ(state.undo_cells, c.changes ? before : undo_before);
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j)
                 ASSERT_EQ(preview(i, j), state.cells[i][j]);
@@ -107,18 +112,24 @@ TEST_F(FloodFillTest, AStartOutsideThePictureChangesNothing) {
 TEST_F(FloodFillTest, UndoAfterAFillBringsBackThePicture) {
     set_picture({"0110", "0220"});
     // Colour 1 current; both buttons on cell (0,0); then undo below the grid.
-    host.reading(1, 420, 5).reading(3, 5, 5).reading(1, 10, 450);
+    host.reading(1, 420, 5).reading(3, 5, 5).reading(0, 0, 0).reading(1, 10, 450);
     run_loop();
     EXPECT_EQ(picture_rows().substr(0, 10), "0110000000");
     EXPECT_EQ(state.cells[1][1], 2);
 }
 
-TEST_F(FloodFillTest, HoldingBothButtonsKeepsTheFilledPictureForUndo) {
-    set_picture({"0220"});
-    host.reading(1, 420, 5).reading(3, 5, 5, 2).reading(1, 10, 450);
-    run_loop();
-    EXPECT_EQ(state.cells[0][0], 1);
-    EXPECT_EQ(state.cells[1][0], 1);
+// Each pass repeats the fill, and from the second on it changes nothing.
+TEST_F(FloodFillTest, HoldingBothButtonsKeepsThePictureFromBeforeTheFillForUndo) {
+    for (const int passes : {2, 100}) {
+        SCOPED_TRACE(passes);
+        Session s;
+        s.set_picture({"0220"});
+        s.host.reading(1, 420, 5).reading(0, 0, 0).reading(3, 5, 5, passes);
+        s.host.reading(0, 0, 0).reading(1, 10, 450);
+        s.run_loop();
+        EXPECT_EQ(s.picture_rows().substr(0, 5), "02200");
+        EXPECT_EQ(s.state.cells[19][19], 0);
+    }
 }
 
 } // namespace

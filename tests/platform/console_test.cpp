@@ -7,6 +7,7 @@
 #include "support/platform_error.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -41,7 +42,8 @@ Keys operator+(Keys a, const Keys& b) {
     return a;
 }
 
-constexpr std::uint8_t left = 75, home = 71, ins = 82, del = 83, up = 72, ctrl_end = 117, f1 = 59;
+constexpr std::uint8_t left = 75, right = 77, home = 71, ins = 82, del = 83, up = 72,
+                       ctrl_end = 117, f1 = 59;
 constexpr int beep_hertz = 880;
 
 // The text a row of pixels shows, read back through the font; cells that hold no glyph in
@@ -81,10 +83,11 @@ class RecordingHost : public ScriptedHost {
     struct Shown {
         int row, column;
         bool insert;
+        double time;
     };
     void show_edit_cursor(int row, int column, bool insert) override {
         ScriptedHost::show_edit_cursor(row, column, insert);
-        shown.push_back({row, column, insert});
+        shown.push_back({row, column, insert, now()});
     }
     std::vector<Shown> shown;
 };
@@ -102,6 +105,11 @@ struct ConsoleTest : ::testing::Test {
     }
 
     std::string row_text(int row) const { return shown_row(screen, row); }
+    // Columns 1..50 of a row, trailing blanks dropped.
+    static std::string left_part(const std::string& row) {
+        const std::string part = row.substr(0, 50);
+        return part.substr(0, part.find_last_not_of(' ') + 1);
+    }
 
     int beeps() const {
         int count = 0;
@@ -367,30 +375,94 @@ TEST_F(ConsoleTest, LineIsShownAsItIsEdited) {
     EXPECT_EQ(shown_row(host.snapshots()[1], 26), "Name: q       is longer");
 }
 
-TEST_F(ConsoleTest, WrappedLineIsDrawnAcrossRowsAndCleared) {
-    console.set_cursor(27, 75);
-    script(text("abcdefghij"));
-    host.idle(1).snapshot();
-    script(text("\b\b\b\b\b\b"));
-    host.idle(1).snapshot().type("\r");
-    EXPECT_EQ(console.ask_line(""), "abcd");
-    ASSERT_EQ(host.snapshots().size(), 2u);
-    EXPECT_EQ(shown_row(host.snapshots()[0], 27), std::string(74, ' ') + "abcdef");
-    EXPECT_EQ(shown_row(host.snapshots()[0], 28), "ghij");
-    EXPECT_EQ(shown_row(host.snapshots()[1], 27), std::string(74, ' ') + "abcd");
-    EXPECT_EQ(shown_row(host.snapshots()[1], 28), "");
+TEST_F(ConsoleTest, LongAnswerScrollsSidewaysWithinItsField) {
+    // A line of distinct characters, so the text shown tells which part is in view.
+    std::string long_line;
+    for (int i = 0; i < 255; ++i)
+        long_line += static_cast<char>('!' + i % 90);
+    const std::string sixty = long_line.substr(0, 60);
+    struct Case {
+        const char* name;
+        int column;
+        Keys keys;
+        std::string shown; // the row from the field's first column
+        int cursor_column;
+    };
+    const std::vector<Case> cases{
+        {"typing past the field shows its end", 1, text(sixty), sixty.substr(11), 50},
+        {"Home brings the start back", 1, text(sixty) + ext(home), sixty.substr(0, 50), 1},
+        {"moving right past the edge", 1, text(sixty) + ext(home) + ext(right, 55),
+         sixty.substr(6, 50), 50},
+        {"deleting fills the field from the left", 1, text(sixty) + text(std::string(15, '\b')),
+         sixty.substr(0, 45), 46},
+        {"a field starting past column 50 runs to the row's end", 75, text("abcdefghij"), "fghij",
+         80},
+        {"the last cell of the field alone", 50, text("abc"), "", 50},
+        {"the longest line", 7, text(long_line), long_line.substr(long_line.size() - 43), 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterScreen s;
+        RecordingHost h;
+        h.attach_screen(&s);
+        for (Key key : c.keys)
+            h.key(key);
+        h.type("\r");
+        Console con(h, s);
+        con.set_cursor(10, c.column);
+        con.ask_line("");
+        const std::string row = std::string(c.column - 1, ' ') + c.shown;
+        EXPECT_EQ(shown_row(s, 10), row.substr(0, row.find_last_not_of(' ') + 1));
+        ASSERT_GE(h.shown.size(), 2u);
+        EXPECT_EQ(h.shown[h.shown.size() - 2].row, 10);
+        EXPECT_EQ(h.shown[h.shown.size() - 2].column, c.cursor_column);
+        for (int row : {9, 11})
+            EXPECT_EQ(shown_row(s, row), "") << row;
+    }
 }
 
-TEST_F(ConsoleTest, LineWrappingOffRow29ScrollsTheWindow) {
+TEST_F(ConsoleTest, LongestAnswerLeavesEveryOtherPixelAlone) {
+    paint_rows();
+    console.set_cursor(26, 1);
+    console.print_spaces(50);
+    console.set_cursor(26, 1);
+    const std::vector<std::uint8_t> before(screen.pixels(), screen.pixels() + 640 * 480);
+    const std::string full(255, 'w');
+    script(text(full + "x\r"));
+    EXPECT_EQ(console.ask_line("Name: "), full);
+    EXPECT_EQ(beeps(), 1) << "the 256th character";
+    int changed = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            changed +=
+                !(y >= 400 && y < 416 && x < 400) && screen.get_pixel(x, y) != before[y * 640 + x];
+    EXPECT_EQ(changed, 0) << "pixels changed outside columns 1..50 of row 26";
+    EXPECT_EQ(left_part(row_text(26)), "Name: " + std::string(43, 'w'));
+    EXPECT_EQ(screen.cursor_row, 27);
+    EXPECT_EQ(screen.cursor_column, 1);
+}
+
+TEST_F(ConsoleTest, AnswerOnTheLastRowNeverScrolls) {
+    paint_rows();
+    console.set_cursor(29, 1);
+    script(text(std::string(60, 'q') + "\r"));
+    console.ask_line("> ");
+    EXPECT_EQ(row_colour(1), 2) << "the window scrolled";
+    EXPECT_EQ(row_text(29).substr(0, 4), "> qq");
+    EXPECT_EQ(screen.cursor_row, 29);
+    EXPECT_EQ(screen.cursor_column, 1);
+}
+
+TEST_F(ConsoleTest, OnlyAPromptThatWrapsOffTheLastRowScrolls) {
     console.set_cursor(10, 1);
     console.print_text("mark");
     console.set_cursor(29, 79);
     script(text("abcd\r"));
     EXPECT_EQ(console.ask_line("> "), "abcd");
-    // One scroll to show the wrapped part, one for the line end behind it.
-    EXPECT_EQ(row_text(8), "mark");
-    EXPECT_EQ(row_text(27), std::string(78, ' ') + ">");
-    EXPECT_EQ(row_text(28), "abcd");
+    // The prompt fills the row, so the answer starts the next one; nothing else scrolls.
+    EXPECT_EQ(row_text(9), "mark");
+    EXPECT_EQ(row_text(28), std::string(78, ' ') + ">");
+    EXPECT_EQ(row_text(29), "abcd");
     EXPECT_EQ(screen.cursor_row, 29);
     EXPECT_EQ(screen.cursor_column, 1);
 }
@@ -413,7 +485,7 @@ TEST_F(ConsoleTest, EditCursorFollowsTheEditPosition) {
     console.ask_line("ab");
     EXPECT_EQ(host.shown.front().row, 21);
     EXPECT_EQ(host.shown.front().column, 1);
-    EXPECT_EQ(screen.cursor_row, 21);
+    EXPECT_EQ(screen.cursor_row, 22);
 }
 
 // --- Questions ---
@@ -435,28 +507,113 @@ TEST_F(ConsoleTest, AskIntegerAnswersAndTheirRows) {
         ScriptedHost h;
         h.attach_screen(&s);
         h.type(c.typed + "\r");
-        if (c.kind != accepted) h.type("5\r");
+        if (c.kind != accepted) h.snapshot().type("5\r");
         Console con(h, s);
         con.set_cursor(10, 1);
         con.print_text("mark");
         con.set_cursor(28, 1);
         const std::int16_t value = con.ask_integer("");
         EXPECT_EQ(value, c.kind == accepted ? c.value : 5) << c.typed;
-        std::vector<std::string> rows;
-        if (c.kind == accepted) rows = {"? " + c.typed};
-        if (c.kind == redo) rows = {"? " + c.typed, "", "Redo from start", "? 5"};
-        if (c.kind == overflow) rows = {"? " + c.typed, "", "Overflow", "Redo from start", "? 5"};
-        const int scrolls = static_cast<int>(rows.size()) - 1;
-        EXPECT_EQ(shown_row(s, 10 - scrolls), "mark") << c.typed;
-        for (std::size_t k = 0; k < rows.size(); ++k) {
-            const std::string expected = rows[k].substr(0, rows[k].find_last_not_of(' ') + 1);
-            EXPECT_EQ(shown_row(s, 28 - scrolls + static_cast<int>(k)), expected)
-                << c.typed << " row " << k;
+        if (c.kind != accepted) {
+            // Asked again: the question alone on its row, the message on the row below.
+            ASSERT_EQ(h.snapshots().size(), 1u) << c.typed;
+            EXPECT_EQ(shown_row(h.snapshots()[0], 28), "?") << c.typed;
+            EXPECT_EQ(shown_row(h.snapshots()[0], 29),
+                      c.kind == redo ? "Redo from start" : "Overflow      Redo from start")
+                << c.typed;
         }
-        EXPECT_EQ(shown_row(s, 29), "") << c.typed;
+        const std::string answer = "? " + (c.kind == accepted ? c.typed : "5");
+        EXPECT_EQ(shown_row(s, 10), "mark") << c.typed << ": the window scrolled";
+        EXPECT_EQ(shown_row(s, 28), answer.substr(0, answer.find_last_not_of(' ') + 1)) << c.typed;
+        EXPECT_EQ(shown_row(s, 29), "") << c.typed << ": the message stayed";
         EXPECT_EQ(s.cursor_row, 29) << c.typed;
         EXPECT_EQ(s.cursor_column, 1) << c.typed;
     }
+}
+
+TEST_F(ConsoleTest, RefusedAnswersInARowNeverMoveTheScreen) {
+    paint_rows();
+    const std::vector<std::uint8_t> before(screen.pixels(), screen.pixels() + 640 * 480);
+    // Pixels that differ from `before` outside columns 1..50 of rows 28 and 29.
+    auto changed_elsewhere = [&](const std::uint8_t* pixels) {
+        int changed = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                changed +=
+                    !(y >= 432 && y < 464 && x < 400) && pixels[y * 640 + x] != before[y * 640 + x];
+        return changed;
+    };
+    for (const std::string& wrong :
+         std::vector<std::string>{"abc", "1,2", "40000", "x y", std::string(300, 'z')})
+        host.type(wrong + "\r").snapshot();
+    host.type("7\r");
+    console.set_cursor(28, 1);
+    EXPECT_EQ(console.ask_integer("Radius "), 7);
+    ASSERT_EQ(host.snapshots().size(), 5u);
+    for (const Frame& frame : host.snapshots()) {
+        EXPECT_EQ(changed_elsewhere(frame.pixels.data()), 0);
+        EXPECT_EQ(left_part(shown_row(frame, 28)), "Radius ?");
+    }
+    EXPECT_EQ(changed_elsewhere(screen.pixels()), 0);
+    EXPECT_EQ(left_part(row_text(28)), "Radius ? 7");
+    EXPECT_EQ(left_part(row_text(29)), "");
+}
+
+TEST_F(ConsoleTest, RefusalOnTheLastRowIsShownOnItsOwnRow) {
+    struct Case {
+        const char* name;
+        double key_after; // when the second answer is typed
+        double asked_again_at;
+    };
+    const std::vector<Case> cases{
+        {"the message stays a second", 5, 1},
+        {"typing on ends it at once", 0.25, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RasterScreen s;
+        RecordingHost h;
+        h.attach_screen(&s);
+        h.type("abc\r").snapshot().idle(c.key_after).type("7\r");
+        Console con(h, s);
+        con.set_cursor(28, 1);
+        con.print_text("above");
+        con.set_cursor(29, 1);
+        EXPECT_EQ(con.ask_integer("Count"), 7);
+        ASSERT_EQ(h.snapshots().size(), 1u);
+        EXPECT_EQ(shown_row(h.snapshots()[0], 29), "Redo from start");
+        EXPECT_EQ(shown_row(s, 29), "Count? 7");
+        EXPECT_EQ(shown_row(s, 28), "above");
+        // The first answer ends with the edit cursor hidden; the next shown is the question's.
+        const auto hidden = std::find_if(h.shown.begin(), h.shown.end(),
+                                         [](const RecordingHost::Shown& e) { return e.row == 0; });
+        ASSERT_TRUE(hidden != h.shown.end() && hidden + 1 != h.shown.end());
+        EXPECT_DOUBLE_EQ(hidden[1].time, c.asked_again_at);
+        EXPECT_EQ(s.cursor_row, 29);
+    }
+}
+
+TEST_F(ConsoleTest, QuestionAskedAgainKeepsTheTextLeftOfIt) {
+    console.set_cursor(28, 1);
+    console.print_text("Save changes in file untitled.qpx");
+    script(text("a,b\r") + text("y\r"));
+    EXPECT_EQ(console.ask_text(""), "y");
+    EXPECT_EQ(row_text(28), "Save changes in file untitled.qpx? y");
+    EXPECT_EQ(row_text(29), "");
+}
+
+TEST_F(ConsoleTest, RowsAQuestionBlanksAreReportedForRestoring) {
+    using Blanked = std::array<int, 3>; // row, first and last column
+    std::vector<Blanked> blanked;
+    console.on_row_cleared([&](int row, int first, int last) {
+        blanked.push_back({row, first, last});
+    });
+    script(text("x\r") + text("9\r"));
+    console.set_cursor(26, 3);
+    EXPECT_EQ(console.ask_integer("N"), 9);
+    // The message row, the question's row from its column, the message row once answered.
+    EXPECT_EQ(blanked, (std::vector<Blanked>{{27, 1, 50}, {26, 3, 50}, {27, 1, 50}}));
+    console.on_row_cleared(nullptr);
 }
 
 TEST_F(ConsoleTest, AskText) {
@@ -476,18 +633,19 @@ TEST_F(ConsoleTest, AskText) {
         ScriptedHost h;
         h.attach_screen(&s);
         h.type(c.typed + "\r");
-        if (c.asked_again) h.type("x\r");
+        if (c.asked_again) h.snapshot().type("x\r");
         Console con(h, s);
         con.set_cursor(26, 1);
         EXPECT_EQ(con.ask_text("Name"), c.field) << c.typed;
-        // The second answer, on row 29, scrolls the window once.
-        const int answer_row = c.asked_again ? 25 : 26;
-        const std::string shown = "Name? " + c.typed;
-        EXPECT_EQ(shown_row(s, answer_row), shown.substr(0, shown.find_last_not_of(' ') + 1))
-            << c.typed;
-        EXPECT_EQ(shown_row(s, 27), c.asked_again ? "Redo from start" : "") << c.typed;
-        EXPECT_EQ(shown_row(s, 28), c.asked_again ? "Name? x" : "") << c.typed;
-        EXPECT_EQ(s.cursor_row, c.asked_again ? 29 : 27) << c.typed;
+        if (c.asked_again) {
+            ASSERT_EQ(h.snapshots().size(), 1u);
+            EXPECT_EQ(shown_row(h.snapshots()[0], 26), "Name?") << c.typed;
+            EXPECT_EQ(shown_row(h.snapshots()[0], 27), "Redo from start") << c.typed;
+        }
+        const std::string shown = "Name? " + (c.asked_again ? "x" : c.typed);
+        EXPECT_EQ(shown_row(s, 26), shown.substr(0, shown.find_last_not_of(' ') + 1)) << c.typed;
+        EXPECT_EQ(shown_row(s, 27), "") << c.typed;
+        EXPECT_EQ(s.cursor_row, 27) << c.typed;
     }
 }
 
@@ -608,10 +766,20 @@ TEST_F(ConsoleTest, ErrorReportClosedWhileWaitingStillEndsWith255) {
     EXPECT_EQ(ending_status([&] { console.fatal_error(PlatformError(disk_full)); }), 255);
 }
 
+// Keeps the edit cursor's row at every wait, to see what the report shows while it waits.
+class WaitWatchingHost : public ScriptedHost {
+  public:
+    void wait_for_input(double until) override {
+        edit_rows_at_waits.push_back(edit_cursor_row());
+        ScriptedHost::wait_for_input(until);
+    }
+    std::vector<int> edit_rows_at_waits;
+};
+
 TEST_F(ConsoleTest, BreakWhileTyping) {
     for (Key brk : {Key{3, 0}, Key{0, 0}}) {
         RasterScreen s;
-        ScriptedHost h;
+        WaitWatchingHost h;
         h.attach_screen(&s);
         h.type("12").key(brk).idle(1).type("z");
         Console con(h, s);
@@ -622,7 +790,11 @@ TEST_F(ConsoleTest, BreakWhileTyping) {
         EXPECT_EQ(shown_row(s, 28), "Hit any key to return to system");
         EXPECT_EQ(s.cursor_row, 29);
         EXPECT_FALSE(h.script_exhausted());
-        EXPECT_EQ(h.edit_cursor_row(), 0);
+        // The report waits for its key with no edit cursor left lit under "*Break*".
+        ASSERT_FALSE(h.edit_rows_at_waits.empty());
+        EXPECT_EQ(std::count(h.edit_rows_at_waits.begin(), h.edit_rows_at_waits.end(), 0),
+                  static_cast<long>(h.edit_rows_at_waits.size()))
+            << "edit cursor on row " << h.edit_rows_at_waits.back();
     }
 }
 

@@ -179,26 +179,5 @@ TEST(LineEditor, KeysThatDoNotEdit) {
     }
 }
 
-TEST(LineEditor, ReportsTheFirstCellToRedraw) {
-    InputLine line;
-    EXPECT_EQ(line.take_changed_from(), std::string::npos);
-    for (Key key : seq("abcd"))
-        line.apply(key);
-    EXPECT_EQ(line.take_changed_from(), 0u);
-    EXPECT_EQ(line.take_changed_from(), std::string::npos) << "taking starts afresh";
-    line.apply(keys::left);
-    line.apply(keys::home);
-    EXPECT_EQ(line.take_changed_from(), std::string::npos) << "moves change no cell";
-    line.apply(keys::right);
-    line.apply(keys::right);
-    line.apply(keys::del);
-    line.apply(keys::left);
-    line.apply(keys::character('X'));
-    EXPECT_EQ(line.text(), "aXd");
-    EXPECT_EQ(line.take_changed_from(), 1u) << "the lowest of several changes";
-    line.apply(keys::esc);
-    EXPECT_EQ(line.take_changed_from(), 0u);
-}
-
 } // namespace
 } // namespace cellpaint

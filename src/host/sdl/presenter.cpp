@@ -8,6 +8,7 @@
 #include <limits>
 #include <utility>
 
+#include "host/sdl/drawable_size.h"
 #include "host/sdl/frame_conversion.h"
 #include "platform/raster_screen.h"
 
@@ -65,7 +66,11 @@ void Presenter::update_geometry() {
         pixels_per_point_x_ = static_cast<double>(pixels_w) / points_w;
         pixels_per_point_y_ = static_cast<double>(pixels_h) / points_h;
     }
-    viewport_ = fit_viewport(pixels_w, pixels_h);
+    // The image is placed in what the window really shows, which SDL's own figure need not be.
+    const PixelSize drawable = drawable_size(window_);
+    visible_width_ = drawable.width;
+    visible_height_ = drawable.height;
+    viewport_ = fit_viewport(visible_width_, visible_height_);
     update_cursor_image();
     window_dirty_ = true;
     surface_ = nullptr;
@@ -138,8 +143,13 @@ void Presenter::present_if_due() {
 }
 
 bool Presenter::partial_present_possible(const SDL_Surface* surface) const {
+    const int visible_width =
+        visible_width_ > 0 ? std::min(visible_width_, surface->w) : surface->w;
+    const int visible_height =
+        visible_height_ > 0 ? std::min(visible_height_, surface->h) : surface->h;
     return presented_anything_ && !window_dirty_ && screen_ && surface == surface_ &&
            surface->w == surface_width_ && surface->h == surface_height_ &&
+           visible_width == drawn_visible_width_ && visible_height == drawn_visible_height_ &&
            screen_->palette() == shown_palette_;
 }
 
@@ -174,7 +184,7 @@ void Presenter::present() {
         }
         return;
     }
-    draw(surface);
+    draw(surface, visible_width_, visible_height_);
     SDL_UpdateWindowSurface(window_);
     presented_anything_ = true;
     window_dirty_ = false;
@@ -247,11 +257,21 @@ void Presenter::map_colours(const SDL_Surface* surface) {
 }
 
 void Presenter::draw(SDL_Surface* surface) {
-    if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_) {
+    draw(surface, surface->w, surface->h);
+}
+
+void Presenter::draw(SDL_Surface* surface, int visible_width, int visible_height) {
+    // A window surface may be larger than what the window shows of it (see drawable_size.h).
+    visible_width = visible_width > 0 ? std::min(visible_width, surface->w) : surface->w;
+    visible_height = visible_height > 0 ? std::min(visible_height, surface->h) : surface->h;
+    if (surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_ ||
+        visible_width != drawn_visible_width_ || visible_height != drawn_visible_height_) {
         surface_ = surface;
         surface_width_ = surface->w;
         surface_height_ = surface->h;
-        viewport_ = fit_viewport(surface->w, surface->h);
+        drawn_visible_width_ = visible_width;
+        drawn_visible_height_ = visible_height;
+        viewport_ = fit_viewport(visible_width, visible_height);
         update_cursor_image();
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     }

@@ -58,6 +58,9 @@ class Presenter {
     void draw(SDL_Surface* surface);
 
   private:
+    // The same, with the image placed in the part of the surface the window shows.
+    void draw(SDL_Surface* surface, int visible_width, int visible_height);
+
     struct EditCursor {
         int row = 0, column = 0;
         bool insert = false;
@@ -90,6 +93,8 @@ class Presenter {
     Viewport viewport_{};
     double pixels_per_point_x_ = 1, pixels_per_point_y_ = 1; // HiDPI: window points to pixels
     int surface_width_ = 0, surface_height_ = 0;
+    int visible_width_ = 0, visible_height_ = 0;             // the window's drawable
+    int drawn_visible_width_ = 0, drawn_visible_height_ = 0; // what the viewport was fitted to
     int cursor_scale_ = 0; // the pointer image's scale, in the pointer's own units
     double refresh_period_ = 1.0 / 60;
 

@@ -157,7 +157,9 @@ bool SdlHost::handle(const SDL_Event& event) {
             presenter_->update_geometry();
             return false;
         case SDL_WINDOWEVENT_EXPOSED:
-            presenter_->mark_dirty();
+            // A window manager that carries out a fullscreen switch late resizes the window to
+            // the size SDL has noted already, so only the exposure tells of it.
+            presenter_->update_geometry();
             return false;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             return resync_buttons();

@@ -157,6 +157,14 @@ await_text() { # LABEL ROW COLUMN
     fail "$1 never showed in row $2, column $3"
 }
 
+# Processor time the program has used so far, user and system, in clock ticks.
+cpu_ticks() {
+    local fields
+    read -ra fields <"/proc/$app/stat"
+    # The command name in field 2 has no blanks here, so fields 14 and 15 keep their places.
+    echo $((fields[13] + fields[14]))
+}
+
 click() { # X Y BUTTON: a click on a screen pixel
     xdotool mousemove $((origin_x + $1 * scale + scale / 2)) $((origin_y + $2 * scale + scale / 2))
     xdotool click "$3"
@@ -198,10 +206,14 @@ ctrl_end)
     [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
     ;;
 close)
+    # Closing asks whether to save the picture first; n ends the program.
     start_server 1024x768
     start_program
     settle
     "$send_close" "$window"
+    await_text "save question" 28 1
+    xdotool type n
+    xdotool key Return
     wait_for_end
     checks=$((checks + 1))
     [ "$status" = 0 ] || fail "closing the window ended with $status, want 0; it said: $(grep -v ^ALSA "$work/err" | head -5)"
@@ -249,8 +261,8 @@ editing)
     shoot
     expect "undone cell" 30 30 0
     expect "undone preview pixel" 411 23 0
-    # Both buttons on a cell fill the region around it. Each reading acts alone: right first
-    # erases the cell, both fill from it, left alone then paints it in the fill's colour.
+    # Both buttons on a cell fill the region around it, whichever lands first; letting go of
+    # one of them does nothing until both are up.
     xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
     xdotool mousedown 3 mousedown 1 mouseup 3 mouseup 1
     sleep 0.3
@@ -259,6 +271,62 @@ editing)
     expect "filled cell" 390 390 4
     expect "filled preview" 429 41 4
     expect "grid line after fill" 20 30 15
+    ;;
+fullscreen)
+    # Without a window manager nobody carries a fullscreen switch out: the window keeps its size
+    # and the image must stay whole and centred in it, clicks landing where they are shown.
+    start_server 1600x1200
+    start_program
+    scale=2
+    settle
+    start_screen_checks
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    cell=0
+    for toggle in F11 alt+Return; do
+        xdotool mousemove $((origin_x + 300 * scale)) $((origin_y + 300 * scale))
+        xdotool key "$toggle"
+        sleep 0.5
+        # Whatever size the window has now, the image is centred in it at its fitting scale.
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
+        origin_x=$((X + (WIDTH - 640 * scale) / 2)) origin_y=$((Y + (HEIGHT - 480 * scale) / 2))
+        settle
+        for k in $(seq 0 20 400); do
+            expect "vertical grid line after $toggle" "$k" 10 15
+            expect "horizontal grid line after $toggle" 10 "$k" 15
+        done
+        expect "colour bar's last cell after $toggle" 633 7 15
+        expect "tool panel's bottom right after $toggle" 620 450 15
+        expect "menu bar after $toggle" 600 133 5
+        cell=$((cell + 3))
+        click $((cell * 20 + 10)) $((cell * 20 + 10)) 1
+        shoot
+        expect "cell clicked after $toggle" $((cell * 20 + 10)) $((cell * 20 + 10)) 4
+        expect "its neighbour after $toggle" $((cell * 20 + 30)) $((cell * 20 + 10)) 0
+        expect "its preview pixel after $toggle" $((410 + cell)) $((22 + cell)) 4
+    done
+    ;;
+chord)
+    # Left, then right 30 ms later, make one chord: the left press's paint is taken back, the
+    # fill starts from the empty cell, and one undo brings the empty picture back.
+    start_server 1024x768
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
+    xdotool mousedown 1 sleep 0.03 mousedown 3 sleep 0.1 mouseup 1 mouseup 3
+    sleep 0.3
+    shoot
+    for p in "10 10" "110 110" "390 10" "10 390" "390 390" "410 22" "429 41"; do
+        expect "filled picture" $p 4
+    done
+    expect "grid line after fill" 20 30 15
+    click 100 450 1 # undo
+    shoot
+    for p in "10 10" "110 110" "390 390" "410 22" "420 30" "429 41"; do
+        expect "empty picture after undo" $p 0
+    done
+    expect "grid line after undo" 20 30 15
     ;;
 tone)
     # The circle tool sounds a tone before it asks for the radius; on a machine without a sound
@@ -285,6 +353,141 @@ tone)
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End after the tone ended with $status, want 0"
     [ -s "$work/err" ] && fail "want nothing on stderr, got: $(head -5 "$work/err")"
+    ;;
+menu)
+    start_server 1024x768
+    start_program
+    settle
+    click 500 133 1 # the bar; the panel follows the opening pause
+    await "menu panel" 600 150 7
+    expect "Save Library background" 600 150 7
+    expect "Copy part of picture background" 600 277 7
+    expect "Exit background" 600 293 3
+    for p in "500 141" "500 157" "500 285" "500 301" "420 200" "620 200"; do
+        expect "item box line" $p 15
+    done
+    expect "stroke of the D of Dimmension" 424 245 15
+    expect "inside the D" 426 245 7
+    expect "stroke of the E of Exit" 424 295 15
+    expect "inside the E" 426 292 3
+    expect "menu bar" 600 133 5
+    click 500 245 1 # Dimmension
+    await_text "size question" 28 1
+    xdotool type 10
+    xdotool key Return
+    await "grid of size 10" 20 10 0
+    xdotool key Escape
+    await "panel erased" 600 150 0
+    shoot
+    for k in $(seq 0 40 400); do
+        expect "vertical grid line" "$k" 10 15
+        expect "horizontal grid line" 10 "$k" 15
+    done
+    for k in 20 60 380; do
+        expect "inside a cell" "$k" 10 0
+        expect "inside a cell" 10 "$k" 0
+    done
+    expect "the bar's bottom edge" 500 141 15
+    expect "panel erased" 600 293 0
+    expect "preview frame's top edge erased" 420 21 0
+    expect "preview frame's left edge stays" 409 30 15
+    ;;
+menu_held_item)
+    # Held on an item, the menu repeats its command at the host's pace and sleeps between
+    # readings. A spinning program uses the whole processor; half of it is a bound that load
+    # on the machine can only make easier to keep.
+    start_server 1024x768
+    start_program
+    settle
+    click 500 133 1
+    await "menu panel" 600 150 7
+    xdotool mousemove $((origin_x + 500)) $((origin_y + 150)) mousedown 1 # Save Library
+    sleep 0.2
+    ticks_per_second=$(getconf CLK_TCK)
+    before=$(cpu_ticks)
+    sleep 2
+    used=$(($(cpu_ticks) - before))
+    xdotool mouseup 1
+    echo "processor time while held for 2 s: $used ticks of $ticks_per_second per second"
+    checks=$((checks + 1))
+    [ "$used" -lt "$ticks_per_second" ] || fail "held on Save Library the program used $used ticks in 2 s"
+    ;;
+files)
+    # A picture named on the command line shows at start; Save File writes it back over the
+    # same file and Save File As writes a copy, each byte for byte.
+    start_server 1024x768
+    mkdir "$work/pictures" && cd "$work/pictures" || exit 1
+    # 10 x 10, cell (x, y) holding (x + y) mod 16, column by column, then the default palette.
+    palette_bytes='\x00\x00\x00\x00\x14\x28\x20\x4A\xA0\x40\xA6\x48\x00\xC8\x48\x4A'
+    palette_bytes+='\x00\x00\x48\x42\xC8\x00\x48\x4A\xE0\x41\x21\x49\xC8\xC8\x48\x4A'
+    palette_bytes+='\xC8\xC8\xC8\x49\x00\x00\x70\x4A\x00\x00\x70\x46\x00\xF0\x70\x4A'
+    palette_bytes+='\x00\x00\x70\x42\xC8\x00\x48\x4A\x00\xF0\x70\x46\xFC\xFC\x7C\x4A'
+    write_picture() { # FILE [PAINTED_VALUE_OF_CELL_1_1]
+        local x y v
+        {
+            printf '\x0a\x00'
+            for x in $(seq 0 9); do
+                for y in $(seq 0 9); do
+                    v=$(((x + y) % 16))
+                    [ "$x$y" = 11 ] && [ -n "${2:-}" ] && v=$2
+                    printf "\\x$(printf %02x "$v")\\x00"
+                done
+            done
+            printf "$palette_bytes"
+        } >"$1"
+    }
+    write_picture cat.qpx
+    write_picture painted.expected 4
+    start_program cat.qpx
+    settle
+    for k in $(seq 0 40 400); do
+        expect "vertical grid line of size 10" "$k" 10 15
+        expect "horizontal grid line of size 10" 10 "$k" 15
+    done
+    for p in "0 0" "1 0" "0 1" "3 5" "9 9" "7 2"; do
+        set -- $p
+        expect "loaded cell ($1,$2)" $(($1 * 40 + 20)) $(($2 * 40 + 20)) $((($1 + $2) % 16))
+    done
+    expect "preview frame of size 10" 420 32 15
+    expect "inside the preview frame" 419 31 0
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 60 60 1               # cell (1,1)
+    click 500 133 1             # the menu
+    await "menu panel" 600 150 7
+    click 500 165 1 # Save File: the picture has its name, so only the yes/no question comes
+    await_text "save question" 28 1
+    xdotool type y
+    xdotool key Return
+    checks=$((checks + 1))
+    for _ in $(seq 50); do
+        cmp -s cat.qpx painted.expected && break
+        sleep 0.1
+    done
+    cmp -s cat.qpx painted.expected || fail "Save File wrote $(od -An -tx1 cat.qpx | head -3)"
+    click 500 181 1 # Save File As
+    await_text "save question" 28 1
+    xdotool type y
+    xdotool key Return
+    sleep 0.3
+    xdotool type dog
+    xdotool key Return
+    checks=$((checks + 1))
+    for _ in $(seq 50); do
+        cmp -s dog.qpx painted.expected && break
+        sleep 0.1
+    done
+    cmp -s dog.qpx painted.expected || fail "Save File As wrote no copy: $(ls)"
+    checks=$((checks + 1))
+    [ "$(ls | sort | xargs)" = "cat.qpx dog.qpx painted.expected" ] ||
+        fail "want only the two pictures, got: $(ls -a | xargs)"
+    xdotool key Escape
+    for _ in 1 2 3; do
+        xdotool key ctrl+End
+        wait_for_end 2
+        [ "$status" != timeout ] && break
+    done
+    checks=$((checks + 1))
+    [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0"
     ;;
 *)
     echo "unknown case $case_name"

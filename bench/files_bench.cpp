@@ -1,0 +1,93 @@
+// Saving and opening the largest picture: the format alone, and the whole commands with their
+// questions and the disk (the save flushes its file to the disk before it replaces the old one).
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "files/opening.h"
+#include "files/picture_file.h"
+#include "files/saving.h"
+#include "host/scripted/scripted_host.h"
+#include "picture/picture.h"
+
+namespace cellpaint {
+namespace {
+
+PictureData large_picture() {
+    PictureData picture;
+    picture.grid_size = 100;
+    for (int x = 0; x < 100; ++x)
+        for (int y = 0; y < 100; ++y)
+            picture.cells.push_back(static_cast<std::int16_t>((x + y) % 16));
+    picture.palette = default_palette;
+    return picture;
+}
+
+// A picture session whose files live in a directory of their own.
+struct Files {
+    std::string directory;
+    ScriptedHost host;
+    std::unique_ptr<Platform> platform;
+    std::unique_ptr<ProgramState> state;
+
+    Files() {
+        directory = (std::filesystem::temp_directory_path() / "cellpaint-bench-XXXXXX").string();
+        if (::mkdtemp(directory.data()) == nullptr) std::abort();
+        platform = std::make_unique<Platform>(host, "", "", FileRoot::confined_to(directory));
+        state = std::make_unique<ProgramState>(*platform);
+        const PictureData picture = large_picture();
+        if (!state->set_grid_size(100)) std::abort();
+        for (int x = 0; x < 100; ++x)
+            for (int y = 0; y < 100; ++y)
+                state->cells[x][y] = picture.cell(x, y);
+        state->palette = picture.palette;
+        state->file_name = "big";
+    }
+    ~Files() {
+        state.reset();
+        platform.reset();
+        std::filesystem::remove_all(directory);
+    }
+};
+
+void BM_encode_picture_100(benchmark::State& bench) {
+    const PictureData picture = large_picture();
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(encode_picture(picture));
+}
+BENCHMARK(BM_encode_picture_100);
+
+void BM_decode_picture_100(benchmark::State& bench) {
+    const std::vector<std::uint8_t> bytes = encode_picture(large_picture());
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(decode_picture(bytes));
+}
+BENCHMARK(BM_decode_picture_100);
+
+// Save File on a picture with a name: the question, then the file replaced on the disk.
+void BM_save_file_100(benchmark::State& bench) {
+    Files files;
+    for (auto _ : bench) {
+        files.host.type("y\r");
+        save_file(*files.state);
+    }
+}
+BENCHMARK(BM_save_file_100)->Unit(benchmark::kMicrosecond);
+
+// Open of that file: both questions, the whole file read and checked, every cell drawn.
+void BM_open_file_100(benchmark::State& bench) {
+    Files files;
+    files.host.type("y\r");
+    save_file(*files.state);
+    for (auto _ : bench) {
+        files.host.type("qpx\rbig\r");
+        open_picture(*files.state);
+    }
+}
+BENCHMARK(BM_open_file_100)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace cellpaint

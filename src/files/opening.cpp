@@ -1,0 +1,124 @@
+#include "files/opening.h"
+
+#include <optional>
+
+#include "files/file_messages.h"
+#include "picture/picture.h"
+#include "picture/questions.h"
+#include "platform/file_system.h"
+#include "platform/files_and_program.h"
+#include "platform/numbers.h"
+
+namespace cellpaint {
+
+namespace {
+
+// The length of ".qpx": the command-line name is the argument without it.
+constexpr std::size_t extension_length = 4;
+
+// Up to `limit` bytes of the file; where it cannot be read, the question row says why.
+FileStart read_for_loading(ProgramState& state, const std::string& name, std::size_t limit) {
+    FileStart start = read_file_start(state.platform.file_root, name, limit);
+    if (start.missing)
+        show_file_message(state, "File not found: ", name);
+    else if (!start.outcome)
+        show_file_message(state, "Cannot open ", name, ": " + start.outcome.reason());
+    return start;
+}
+
+// The picture in a file that was read; none once the question row has said why not.
+std::optional<PictureData> picture_in(ProgramState& state, const FileStart& start,
+                                      const std::string& name) {
+    if (!start.outcome) return std::nullopt;
+    PictureDecoding decoding = decode_picture(start.bytes);
+    if (!decoding.picture) show_file_message(state, "Not a picture file: ", name);
+    return std::move(decoding.picture);
+}
+
+} // namespace
+
+void load_picture_cells(ProgramState& state, const PictureData& picture, bool keep_for_undo) {
+    if (!state.set_grid_size(picture.grid_size)) return;
+    state.screen.fill_box(grid_area.top_left(), grid_area.bottom_right(), 0);
+    draw_grid_lines(state);
+    const int n = state.grid_size();
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y) {
+            const std::int16_t value = picture.cell(x, y);
+            state.cells[x][y] = value;
+            if (keep_for_undo) state.undo_cells[x][y] = value;
+            // A value outside 0..15 shows in colour 15, as the screen draws any such colour.
+            draw_cell(state, x, y, value);
+        }
+}
+
+void load_palette_block(ProgramState& state, const Palette& palette) {
+    for (int k = 0; k < 16; ++k) {
+        state.palette[k] = palette[k];
+        state.screen.set_palette_entry(k, static_cast<std::int32_t>(round_half_even(palette[k])));
+    }
+}
+
+void open_picture(ProgramState& state) {
+    clear_prompt_row(state, question_row);
+    const std::string type =
+        ask_line_on_row(state, question_row, "Type of file: ", [](const std::string& word) {
+            return word.empty() || word == "qpx" || word == "get";
+        });
+    if (type.empty()) return;
+    const std::string extension = "." + type;
+
+    clear_prompt_row(state, question_row);
+    const std::string name = state.console.ask_line("Enter filename: ");
+    if (name.empty()) {
+        // The picture stays but loses its name, so the next save asks for one.
+        state.set_file_name("");
+        return;
+    }
+    const std::string file = name + extension;
+    if (type == "qpx") {
+        const auto picture =
+            picture_in(state, read_for_loading(state, file, largest_picture_file_size), file);
+        if (!picture) return;
+        state.set_file_name(name);
+        load_picture_cells(state, *picture, false);
+        load_palette_block(state, picture->palette);
+    } else {
+        const FileStart start = read_for_loading(state, file, palette_block_size);
+        if (!start.outcome) return;
+        const PaletteDecoding decoding = decode_palette(start.bytes);
+        if (!decoding.palette) {
+            show_file_message(state, "Not a palette file: ", file);
+            return;
+        }
+        state.set_file_name(name);
+        load_palette_block(state, *decoding.palette);
+    }
+}
+
+void load_startup_picture(ProgramState& state, const std::string& argument,
+                          const std::string& typed) {
+    // The two differ in letter case alone; anything else would be a caller's slip.
+    const std::string& as_typed = typed.size() == argument.size() ? typed : argument;
+    // An argument no longer than an extension has no name part.
+    if (argument.size() > extension_length) {
+        state.file_name = left_text(argument, static_cast<int>(argument.size() - extension_length));
+        state.file_name_as_typed = as_typed.substr(0, argument.size() - extension_length);
+    } else {
+        state.set_file_name("");
+    }
+    const std::string file = resolve_letter_case(state.platform.file_root, as_typed);
+    const FileStart start = read_for_loading(state, file, largest_picture_file_size);
+    // A missing file keeps its name, so a save creates it.
+    if (start.missing) return;
+    const auto picture = picture_in(state, start, file);
+    if (!picture) {
+        // A file that cannot be read or is no picture is never overwritten by accident.
+        state.set_file_name("");
+        return;
+    }
+    load_picture_cells(state, *picture, true);
+    load_palette_block(state, picture->palette);
+}
+
+} // namespace cellpaint

@@ -1,0 +1,67 @@
+#pragma once
+
+// The picture file: the grid size, the cells column by column and the 16 palette entries, all
+// little-endian, with no header. Bytes in, bytes out: nothing here touches the program's
+// state, so the loaders, the exchange with other formats and the fuzz targets share it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "picture/picture.h"
+
+namespace cellpaint {
+
+using Palette = std::array<float, 16>;
+
+constexpr std::size_t palette_block_size = 64;
+
+// Bytes of a picture of `grid_size` cells per side: the size, the cells and the palette.
+constexpr std::size_t picture_file_size(int grid_size) {
+    const auto n = static_cast<std::size_t>(grid_size);
+    return 2 + 2 * n * n + palette_block_size;
+}
+// Nothing beyond this is ever read from a picture file.
+constexpr std::size_t largest_picture_file_size = picture_file_size(max_grid_size);
+
+struct PictureData {
+    int grid_size = 0;
+    std::vector<std::int16_t> cells; // grid_size x grid_size, column by column
+    Palette palette{};
+
+    std::int16_t cell(int column, int row) const {
+        return cells[static_cast<std::size_t>(column) * static_cast<std::size_t>(grid_size) +
+                     static_cast<std::size_t>(row)];
+    }
+    friend bool operator==(const PictureData&, const PictureData&) = default;
+};
+
+struct PictureDecoding {
+    std::optional<PictureData> picture; // none when the file is refused
+    std::string refusal;                // why it was refused
+};
+
+struct PaletteDecoding {
+    std::optional<Palette> palette;
+    std::string refusal;
+};
+
+// A packed colour with components 0..63, or -1, which leaves a screen colour as it is. Any
+// other value (NaN, infinities and fractions included) cannot be shown.
+bool valid_palette_value(float value);
+
+// A picture of size 2..100 with a valid palette; cells may hold any value. Bytes missing at the
+// end read as 0, so a short file still decodes; bytes past the content are ignored.
+PictureDecoding decode_picture(std::span<const std::uint8_t> bytes);
+
+// The 16 entries of a palette file from its first 64 bytes, missing bytes read as 0.
+PaletteDecoding decode_palette(std::span<const std::uint8_t> bytes);
+
+// The picture's bytes, picture_file_size(grid_size) of them.
+std::vector<std::uint8_t> encode_picture(const PictureData& picture);
+
+} // namespace cellpaint

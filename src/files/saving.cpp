@@ -1,0 +1,118 @@
+#include "files/saving.h"
+
+#include <string>
+
+#include "files/file_messages.h"
+#include "files/picture_file.h"
+#include "picture/picture.h"
+#include "picture/questions.h"
+#include "platform/file_system.h"
+#include "platform/files_and_program.h"
+
+namespace cellpaint {
+
+namespace {
+
+constexpr std::string_view file_name_question = "What is filename :";
+constexpr std::string_view changes_name_question = "What is filename ";
+constexpr std::string_view untitled = "untitled";
+// How long the reason for a failed save stays before the name is asked for again; a key cuts
+// it short and counts as the first key of the name.
+constexpr int failed_save_pause = 2;
+// The most that "Save changes in file NAME.qpx" takes, so that the answer has room on the row.
+constexpr std::size_t changes_question_width = 40;
+
+bool yes(std::string_view answer) {
+    return lower_case(answer) == "y";
+}
+
+bool save_file_question(ProgramState& state) {
+    clear_prompt_row(state, question_row);
+    return yes(state.console.ask_text("Save File (Y/N) "));
+}
+
+// The name question after a failed save: the same, but an empty answer gives up; false then.
+bool ask_file_name_again(ProgramState& state) {
+    clear_prompt_row(state, question_row);
+    bool given = true;
+    ask_text_on_row(state, question_row, changes_name_question, [&](const std::string& name) {
+        given = !name.empty();
+        if (given) state.set_file_name(name);
+        return !given || valid_file_name(name);
+    });
+    return given;
+}
+
+PictureData picture_of(const ProgramState& state) {
+    PictureData picture;
+    const int n = state.grid_size();
+    picture.grid_size = n;
+    picture.cells.reserve(static_cast<std::size_t>(n * n));
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            picture.cells.push_back(state.cells[x][y]);
+    picture.palette = state.palette;
+    return picture;
+}
+
+} // namespace
+
+bool valid_file_name(std::string_view name) {
+    return !name.empty() && name.size() <= 8 && name.find('.') == std::string_view::npos;
+}
+
+void ask_file_name(ProgramState& state, std::string_view prompt, bool force) {
+    if (!force && valid_file_name(state.file_name)) return;
+    clear_prompt_row(state, question_row);
+    // Each answer goes straight into the name, a refused one too, until a valid one comes.
+    ask_text_on_row(state, question_row, prompt, [&](const std::string& name) {
+        state.set_file_name(name);
+        return valid_file_name(name);
+    });
+}
+
+bool write_picture_file(ProgramState& state) {
+    const std::string shown = state.file_name + ".qpx";
+    // A name from the command line names the file it was read from, whatever its letter case.
+    const std::string target =
+        state.file_name_as_typed
+            ? resolve_letter_case(state.platform.file_root, *state.file_name_as_typed + ".qpx")
+            : shown;
+    const FileOutcome outcome =
+        write_file_start(state.platform.file_root, target, encode_picture(picture_of(state)));
+    if (outcome) return true;
+    show_file_message(state, "Cannot save ", shown, ": " + outcome.reason());
+    return false;
+}
+
+void save_file(ProgramState& state) {
+    if (!save_file_question(state)) return;
+    ask_file_name(state, file_name_question, false);
+    (void)write_picture_file(state);
+}
+
+void save_file_as(ProgramState& state) {
+    if (!save_file_question(state)) return;
+    ask_file_name(state, file_name_question, true);
+    (void)write_picture_file(state);
+}
+
+bool save_changes_prompt(ProgramState& state) {
+    if (state.file_name.empty()) state.set_file_name(std::string(untitled));
+    clear_prompt_row(state, question_row);
+    const std::string before = "Save changes in file ";
+    state.console.print_text(before);
+    state.console.print_text(
+        fitted_message("", state.file_name, ".qpx", changes_question_width - before.size()));
+    if (!yes(state.console.ask_text(""))) return true;
+    ask_file_name(state, changes_name_question, state.file_name == untitled);
+    // Ending or starting again now would lose the picture: the user gives another name or
+    // gives up.
+    while (!write_picture_file(state)) {
+        state.console.pause_seconds(failed_save_pause);
+        if (!ask_file_name_again(state)) return false;
+    }
+    return true;
+}
+
+} // namespace cellpaint

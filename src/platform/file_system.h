@@ -1,0 +1,79 @@
+#pragma once
+
+// Whole-file reading and writing for the picture files, every failure returned as a value.
+// Names are resolved against a FileRoot: the working directory, or a directory that confines
+// every name of a run (absolute ones, ".." and symbolic links included), so a test or fuzz run
+// cannot reach a file outside it. Confinement needs Linux 5.6 or later; without it every
+// operation of a confined root fails rather than reach outside.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace cellpaint {
+
+class FileRoot {
+  public:
+    static FileRoot working_directory() { return FileRoot("", false); }
+    // Every name resolves as if `directory` were "/".
+    static FileRoot confined_to(std::string directory) {
+        return FileRoot(std::move(directory), true);
+    }
+
+    bool confined() const { return confined_; }
+    const std::string& directory() const { return directory_; }
+
+  private:
+    FileRoot(std::string directory, bool confined)
+        : directory_(std::move(directory)), confined_(confined) {}
+    std::string directory_;
+    bool confined_;
+};
+
+// What a file operation met: 0 for success, else the system's error number.
+struct FileOutcome {
+    int error = 0;
+    explicit operator bool() const { return error == 0; }
+    // A short lower-case reason for the user, such as "permission denied" or "no space left";
+    // always under 25 characters.
+    std::string reason() const;
+};
+
+struct FileStart {
+    FileOutcome outcome;
+    bool missing = false; // no file of that name: nothing was created
+    std::vector<std::uint8_t> bytes;
+};
+
+// The first `limit` bytes of a file, or all of a shorter one. A missing file is reported as
+// missing and never created. Only regular files are read: a directory, a FIFO or a device is
+// refused without being read or waited on.
+FileStart read_file_start(const FileRoot& root, const std::string& name, std::size_t limit);
+
+// Writes `bytes` over the start of the file, creating it if needed. Bytes of an existing file
+// beyond the new ones stay, so the file never gets shorter.
+//
+// The new content goes to a temporary file beside the target, is flushed and then renamed over
+// it, so the old file stays whole until the new one is complete: on any failure the old file is
+// as it was and no temporary file remains. The replacement keeps the old file's mode and, where
+// permitted, its owner and group; a symbolic link is followed and stays, and a hard-linked
+// target becomes a file of its own. A file that may not be written is refused as an ordinary
+// open would refuse it. A file that may be written but not replaced (its directory may not be
+// written) is written in place.
+FileOutcome write_file_start(const FileRoot& root, const std::string& name,
+                             std::span<const std::uint8_t> bytes);
+
+// The name itself when it exists. Otherwise each path component that does not exist is matched
+// to an entry of its directory that differs only in ASCII letter case (the first in byte order
+// if several); from the first component without such an entry on, the rest is kept as given.
+std::string resolve_letter_case(const FileRoot& root, const std::string& name);
+
+// For tests of the failure paths: `hook` runs when a save's temporary file is written and
+// flushed, right before it replaces the target, and a nonzero result fails the save there with
+// that error number. An empty hook removes it.
+void set_before_replace_hook(std::function<int()> hook);
+
+} // namespace cellpaint
