@@ -174,10 +174,7 @@ measure() { # NAME COMMAND...
     local name=$1
     shift
     local start rss pss idle moving click="-" held_grid="-" held_undo="-"
-    start=$(for _ in 1 2 3 4 5; do
-        fresh_home
-        "$probe" map-time "$@" 2>>"$work/errors"
-    done | grep -v timeout | median)
+    start=$(grep -v timeout "$work/start-$1" 2>/dev/null | median)
     fresh_home
     "$@" >"$work/out" 2>&1 &
     app=$!
@@ -230,10 +227,22 @@ measure() { # NAME COMMAND...
     rows+=("$name|$start|$rss|$pss|$idle|$moving|$click|$held_grid|$held_undo")
 }
 
-measure "bare window" "$bare"
-measure cellpaint "$cellpaint"
-command -v mtpaint >/dev/null && measure "mtPaint $(dpkg-query -W -f='${Version}' mtpaint 2>/dev/null | cut -d- -f1)" mtpaint
-command -v grafx2 >/dev/null && measure "GrafX2 $(dpkg-query -W -f='${Version}' grafx2 2>/dev/null | cut -d+ -f1)" grafx2
+programs=("bare window|$bare" "cellpaint|$cellpaint")
+command -v mtpaint >/dev/null &&
+    programs+=("mtPaint $(dpkg-query -W -f='${Version}' mtpaint 2>/dev/null | cut -d- -f1)|mtpaint")
+command -v grafx2 >/dev/null &&
+    programs+=("GrafX2 $(dpkg-query -W -f='${Version}' grafx2 2>/dev/null | cut -d+ -f1)|grafx2")
+
+# Start times first, the programs taking turns, so a busy spell of the machine falls on all.
+for _ in 1 2 3 4 5; do
+    for entry in "${programs[@]}"; do
+        fresh_home
+        "$probe" map-time "${entry#*|}" >>"$work/start-${entry%%|*}" 2>>"$work/errors"
+    done
+done
+for entry in "${programs[@]}"; do
+    measure "${entry%%|*}" "${entry#*|}"
+done
 
 # ---- The table ----
 
