@@ -18,12 +18,16 @@ void convert_rect(const std::uint8_t* indices, const std::array<std::uint32_t, 1
             continue;
         }
         if (scale == 2) {
-            // The most common window scale: both pixels of a pair in one store.
+            // The most common window scale: each pair of pixels in one store, on both rows at
+            // once, so no row is read back to be copied.
+            std::uint32_t* below = row + pitch_pixels;
             for (int x = 0; x < w; ++x) {
                 const std::uint64_t c = colours[source[x] & 15];
                 const std::uint64_t pair = c | c << 32;
                 std::memcpy(row + 2 * x, &pair, 8);
+                std::memcpy(below + 2 * x, &pair, 8);
             }
+            continue;
         } else {
             std::uint32_t* out = row;
             for (int x = 0; x < w; ++x) {
