@@ -174,7 +174,7 @@ measure() { # NAME COMMAND...
     local name=$1
     shift
     local start rss pss idle moving click="-" held_grid="-" held_undo="-"
-    start=$(grep -v timeout "$work/start-$1" 2>/dev/null | median)
+    start=$(grep -v timeout "$work/start-$name" 2>/dev/null | median)
     fresh_home
     "$@" >"$work/out" 2>&1 &
     app=$!
