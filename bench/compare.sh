@@ -95,9 +95,9 @@ install_others() {
     echo "compare: installing ${missing[*]} for the comparison"
     local install=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y
         --no-install-recommends "${missing[@]}")
-    if ! timeout 300 "${install[@]}" </dev/null >"$work/apt.log" 2>&1; then
-        timeout 300 "${as_root[@]}" apt-get update </dev/null >>"$work/apt.log" 2>&1 &&
-            timeout 300 "${install[@]}" </dev/null >>"$work/apt.log" 2>&1 ||
+    if ! timeout 120 "${install[@]}" </dev/null >"$work/apt.log" 2>&1; then
+        timeout 120 "${as_root[@]}" apt-get update </dev/null >>"$work/apt.log" 2>&1 &&
+            timeout 120 "${install[@]}" </dev/null >>"$work/apt.log" 2>&1 ||
             echo "compare: could not install ${missing[*]}; their rows are left out"
     fi
 }
