@@ -417,13 +417,12 @@ void RasterScreen::capture_image(Point first, Point second, ImageBuffer& buffer)
     buffer.width = w;
     buffer.height = h;
     buffer.pixels.assign(static_cast<std::size_t>(w) * h, 0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int v = get_pixel(left + x, top + y);
-            if (v > 0)
-                buffer.pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(v);
-        }
-    }
+    // Pixels off the screen stay 0; the rows on it are copied whole.
+    const int first_x = std::max(left, 0), last_x = std::min(left + w - 1, width - 1);
+    if (first_x > last_x) return;
+    for (int y = std::max(top, 0); y <= std::min(top + h - 1, height - 1); ++y)
+        std::memcpy(&buffer.pixels[static_cast<std::size_t>(y - top) * w + (first_x - left)],
+                    &pixels_[y * width + first_x], static_cast<std::size_t>(last_x - first_x + 1));
 }
 
 void RasterScreen::stamp_image(Point top_left, const ImageBuffer& buffer) {

@@ -584,6 +584,25 @@ TEST(RasterScreenImage, RoundTripReproducesThePicture) {
     EXPECT_EQ(lit(moved), shifted(lit(screen), 597, 437));
 }
 
+TEST(RasterScreenImage, CaptureHoldsZeroWherePastTheScreen) {
+    const RasterScreen screen = scattered_screen();
+    for (const auto& [a, b] : std::vector<std::pair<Point, Point>>{{at(630, 470), at(645, 479)},
+                                                                   {at(-6, -3), at(9, 12)}}) {
+        RasterScreen copy = screen;
+        ImageBuffer buffer;
+        copy.capture_image(a, b, buffer);
+        const int left = static_cast<int>(std::min(a.x, b.x));
+        const int top = static_cast<int>(std::min(a.y, b.y));
+        for (int y = 0; y < buffer.height; ++y)
+            for (int x = 0; x < buffer.width; ++x) {
+                const int on_screen = screen.get_pixel(left + x, top + y);
+                ASSERT_EQ(buffer.pixels[static_cast<std::size_t>(y) * buffer.width + x],
+                          on_screen < 0 ? 0 : on_screen)
+                    << x << "," << y;
+            }
+    }
+}
+
 TEST(RasterScreenImage, SizeRuleAndPlacementLimits) {
     struct Capture {
         std::string name;
