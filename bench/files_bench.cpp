@@ -10,6 +10,7 @@
 #include "files/opening.h"
 #include "files/picture_file.h"
 #include "files/saving.h"
+#include "files/unsaved_changes.h"
 #include "host/scripted/scripted_host.h"
 #include "picture/picture.h"
 
@@ -66,6 +67,16 @@ void BM_decode_picture_100(benchmark::State& bench) {
         benchmark::DoNotOptimize(decode_picture(bytes));
 }
 BENCHMARK(BM_decode_picture_100);
+
+// The check behind the window title, made after every pass with a button held.
+void BM_has_unsaved_changes_100(benchmark::State& bench) {
+    Files files;
+    note_picture_saved(*files.state);
+    files.state->cells[99][99] = 3;
+    for (auto _ : bench)
+        benchmark::DoNotOptimize(has_unsaved_changes(*files.state));
+}
+BENCHMARK(BM_has_unsaved_changes_100);
 
 // Save File on a picture with a name: the question, then the file replaced on the disk.
 void BM_save_file_100(benchmark::State& bench) {

@@ -4,7 +4,7 @@
 # the command to run and fails.
 set -euo pipefail
 
-build_packages=(make g++ cmake pkg-config libsdl2-dev)
+build_packages=(make g++ cmake pkg-config libsdl2-dev libpng-dev)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick libxtst-dev)
 
 case "${1:-build}" in

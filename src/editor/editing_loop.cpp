@@ -6,6 +6,7 @@
 #include "editor/circle_tool.h"
 #include "editor/flood_fill.h"
 #include "editor/palette_editing.h"
+#include "files/unsaved_changes.h"
 #include "menu/options_menu.h"
 #include "picture/picture.h"
 #include "platform/line_rule.h"
@@ -170,6 +171,7 @@ void editing_loop(ProgramState& state) {
         default:
             break;
         }
+        show_window_title(state);
     }
 }
 

@@ -4,9 +4,12 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "editor/editing_loop.h"
 #include "files/opening.h"
+#include "files/recovery.h"
+#include "files/unsaved_changes.h"
 #include "menu/options_menu.h"
 #include "picture/picture.h"
 #include "platform/errors.h"
@@ -32,7 +35,8 @@ void draw_tool_panel(RasterScreen& screen) {
 }
 
 // One start of the program, up to the editing loop's return after New.
-void start(ProgramState& state) {
+void start(ProgramState& state, bool recover) {
+    state.console.on_report([&state] { keep_unsaved_picture(state); });
     state.screen.screen_init();
     build_label_images(state);
     for (int k = 0; k < 16; ++k) {
@@ -41,8 +45,12 @@ void start(ProgramState& state) {
             k, static_cast<std::int32_t>(round_half_even(state.palette[k])));
     }
     state.screen.screen_clear();
+    // The empty picture is the one to compare with until a file replaces it.
+    note_picture_saved(state);
     const std::string argument = trim_right(state.platform.command_tail);
-    if (!argument.empty())
+    if (recover)
+        load_recovered_picture(state);
+    else if (!argument.empty())
         load_startup_picture(state, argument, trim_right(state.platform.typed_command_tail));
     draw_tool_panel(state.screen);
     draw_grid_lines(state);
@@ -51,18 +59,26 @@ void start(ProgramState& state) {
     state.screen.stamp_image(menu_bar.top_left(), state.label_images[0]);
     draw_preview_frame(state, 15);
     state.mouse.mouse_show();
+    show_window_title(state);
     editing_loop(state);
 }
 
 // Starts the program again after every New until it ends; any failure on the way becomes the
 // error report. Only a failure of the report itself leaves here as an exception.
-int run_starts(Platform& platform) {
+int run_starts(Platform& platform, bool recover) {
     try {
         try {
             for (;;) {
                 // A restart drops every piece of state and begins again from the first step.
                 auto state = std::make_unique<ProgramState>(platform);
-                start(*state);
+                try {
+                    start(*state, std::exchange(recover, false));
+                } catch (...) {
+                    // Any end but the one the user agreed to keeps what is not saved, before
+                    // an error report waits for its key.
+                    keep_unsaved_picture(*state);
+                    throw;
+                }
                 platform.channel.file_close_all();
             }
         } catch (const ProgramEnd&) {
@@ -87,11 +103,13 @@ int run_starts(Platform& platform) {
 
 } // namespace
 
-int run_program(Host& host, const std::vector<std::string>& arguments, const FileRoot& root) {
+int run_program(Host& host, const std::vector<std::string>& arguments, const FileRoot& root,
+                const StartChoices& choices) {
     constexpr int error_status = 255;
     try {
         Platform platform(host, make_command_tail(arguments), typed_command_tail(arguments), root);
-        return run_starts(platform);
+        platform.recovery_directory = choices.recovery_directory;
+        return run_starts(platform, choices.recover);
     } catch (const ProgramEnd& end) {
         return end.status;
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "files/file_messages.h"
+#include "files/unsaved_changes.h"
 #include "picture/picture.h"
 #include "picture/questions.h"
 #include "platform/file_system.h"
@@ -83,6 +84,7 @@ void open_picture(ProgramState& state) {
         state.set_file_name(name);
         load_picture_cells(state, *picture, false);
         load_palette_block(state, picture->palette);
+        note_picture_saved(state);
     } else {
         const FileStart start = read_for_loading(state, file, palette_block_size);
         if (!start.outcome) return;
@@ -119,6 +121,7 @@ void load_startup_picture(ProgramState& state, const std::string& argument,
     }
     load_picture_cells(state, *picture, true);
     load_palette_block(state, picture->palette);
+    note_picture_saved(state);
 }
 
 } // namespace cellpaint

@@ -4,6 +4,7 @@
 
 #include "files/file_messages.h"
 #include "files/picture_file.h"
+#include "files/unsaved_changes.h"
 #include "picture/picture.h"
 #include "picture/questions.h"
 #include "platform/file_system.h"
@@ -43,18 +44,6 @@ bool ask_file_name_again(ProgramState& state) {
     return given;
 }
 
-PictureData picture_of(const ProgramState& state) {
-    PictureData picture;
-    const int n = state.grid_size();
-    picture.grid_size = n;
-    picture.cells.reserve(static_cast<std::size_t>(n * n));
-    for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y)
-            picture.cells.push_back(state.cells[x][y]);
-    picture.palette = state.palette;
-    return picture;
-}
-
 } // namespace
 
 bool valid_file_name(std::string_view name) {
@@ -80,7 +69,10 @@ bool write_picture_file(ProgramState& state) {
             : shown;
     const FileOutcome outcome =
         write_file_start(state.platform.file_root, target, encode_picture(picture_of(state)));
-    if (outcome) return true;
+    if (outcome) {
+        note_picture_saved(state);
+        return true;
+    }
     show_file_message(state, "Cannot save ", shown, ": " + outcome.reason());
     return false;
 }

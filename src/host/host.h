@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace cellpaint {
 
@@ -18,6 +19,8 @@ class RasterScreen;
 // Thrown to leave the program from any depth; main returns the status.
 struct ProgramEnd {
     int status = 0;
+    // A termination signal: the status is 0 whatever the program was doing.
+    bool terminated = false;
 };
 
 // A key as the program sees it: a character (code 1..255), or code 0 with a PC scan code.
@@ -97,6 +100,9 @@ class Host {
     // frame only; row 0 shows none.
     virtual void show_edit_cursor(int row, int column, bool insert) = 0;
 
+    // The window's title; a host without a title ignores it.
+    virtual void set_title(const std::string& title) { (void)title; }
+
     // True once the user asked to close the window; the request stays until the program ends
     // or the program forgets it.
     bool close_requested() const { return close_requests_ > 0; }
@@ -115,6 +121,10 @@ class Host {
     void request_close() {
         if (++close_requests_ > 1) throw ProgramEnd{0};
     }
+
+    // A termination signal (a logout, a kill) ends the program at once with status 0, thrown
+    // out of the host call that sees it, whatever question waits.
+    [[noreturn]] void request_termination() { throw ProgramEnd{0, true}; }
 
     // Sounds a square wave at once, in place of whatever sounds; returns when it ends on the
     // host clock. Without a sound device it is silent but keeps its time.

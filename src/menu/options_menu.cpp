@@ -5,6 +5,7 @@
 
 #include "files/opening.h"
 #include "files/saving.h"
+#include "files/unsaved_changes.h"
 #include "menu/picture_commands.h"
 #include "picture/picture.h"
 #include "platform/keys.h"
@@ -25,7 +26,10 @@ void new_picture(ProgramState& state) {
 }
 
 void exit_program(ProgramState& state) {
-    if (save_changes_prompt(state)) end_program(state.platform.channel);
+    if (!save_changes_prompt(state)) return;
+    // Answered either way, the question settled what becomes of the picture.
+    state.loss_agreed = true;
+    end_program(state.platform.channel);
 }
 
 // In the order of `menu_items`.
@@ -98,6 +102,7 @@ void options_menu(ProgramState& state) {
         if (!k || !state.press.began_in(menu_items[*k].box())) continue;
         item_commands[*k](state);
         if (state.new_requested == 1) return;
+        show_window_title(state);
     }
     close_menu(state);
 }

@@ -27,9 +27,10 @@ ProgramState::ProgramState(Platform& p)
     });
 }
 
-// The console outlives a restart; the next start's state puts its own restorer in.
+// The console outlives a restart; the next start's state puts its own hooks in.
 ProgramState::~ProgramState() {
     console.on_row_cleared(nullptr);
+    console.on_report(nullptr);
 }
 
 bool ProgramState::set_grid_size(int n) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "picture/layout.h"
 #include "platform/mouse.h"
@@ -84,6 +85,17 @@ class ProgramState {
         file_name_as_typed.reset();
     }
     std::int16_t new_requested = 0;
+    // The picture as its file's bytes when it was last saved or loaded (at start, the empty
+    // picture's); empty until start-up has set it.
+    std::vector<std::uint8_t> saved_picture;
+    // A recovered picture is in no file of the user's until it is saved.
+    bool saved_nowhere = false;
+    // The user agreed to drop the picture (Exit after its save question), or it was kept for
+    // recovery already: an abrupt end keeps nothing more.
+    bool loss_agreed = false;
+    bool kept_for_recovery = false;
+    // The window title last set, so it is sent only when it changes.
+    std::string shown_title;
     std::array<ImageBuffer, label_count> label_images{};
     // The editing loop's drawing colour; the tools read it and palette editing sets it.
     std::int16_t current_colour = 0;

@@ -335,6 +335,7 @@ void Console::fatal_error(const PlatformError& error) {
 }
 
 void Console::close_report(int status) {
+    if (reporting_) reporting_();
     new_line();
     new_line();
     put_text("Hit any key to return to system");
@@ -346,7 +347,8 @@ void Console::close_report(int status) {
             return false;
         });
         wait_for_key();
-    } catch (const ProgramEnd&) {
+    } catch (const ProgramEnd& end) {
+        if (end.terminated) throw;
         throw ProgramEnd{status};
     }
     new_line();

@@ -42,6 +42,10 @@ class Console {
     using RowRestorer = std::function<void(int row, int first, int last)>;
     void on_row_cleared(RowRestorer restore) { row_cleared_ = std::move(restore); }
 
+    // Called when the error report or a break begins, before it waits for its key, so the
+    // layer above can keep what would be lost; empty for none.
+    void on_report(std::function<void()> reporting) { reporting_ = std::move(reporting); }
+
     // "" when no key is buffered; one character for a character key; code 0 and the scan
     // code for an extended key.
     std::string poll_key();
@@ -85,6 +89,7 @@ class Console {
     Host& host_;
     RasterScreen& screen_;
     RowRestorer row_cleared_;
+    std::function<void()> reporting_;
     std::uint64_t scrolls_ = 0; // how often the text window has scrolled
 };
 

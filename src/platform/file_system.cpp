@@ -538,6 +538,105 @@ std::string resolve_letter_case(const FileRoot& root, const std::string& name) {
     return resolved;
 }
 
+NewFile write_new_file(const std::string& directory, const std::string& stem,
+                       const std::string& extension, std::span<const std::uint8_t> bytes,
+                       unsigned mode) {
+    NewFile result;
+    const std::string folder = directory.empty() ? "." : directory;
+    const TerminationSignalsHeld held;
+    const Descriptor base(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!base.valid()) {
+        result.outcome.error = errno;
+        return result;
+    }
+    constexpr int most_tries = 10000;
+    for (int n = 1; n <= most_tries; ++n) {
+        std::string name = stem;
+        if (n > 1) name.append(1, '-').append(std::to_string(n));
+        name.append(extension);
+        Descriptor file(::openat(base.get(), name.c_str(),
+                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                                 static_cast<mode_t>(mode)));
+        if (!file.valid()) {
+            if (errno == EEXIST) continue;
+            result.outcome.error = errno;
+            return result;
+        }
+        int error = write_all_at(file.get(), bytes.data(), bytes.size(), 0);
+        if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+        if (const int closing = file.close(); error == 0) error = closing;
+        if (error != 0) {
+            ::unlinkat(base.get(), name.c_str(), 0);
+            result.outcome.error = error;
+            return result;
+        }
+        (void)::fsync(base.get());
+        result.path = directory.empty() ? name : directory + "/" + name;
+        return result;
+    }
+    result.outcome.error = EEXIST;
+    return result;
+}
+
+FileOutcome make_private_directories(const std::string& directory) {
+    FileOutcome outcome;
+    if (unusable_name(directory)) {
+        outcome.error = ENOENT;
+        return outcome;
+    }
+    for (std::size_t end = directory.find('/', 1);; end = directory.find('/', end + 1)) {
+        const std::string part = directory.substr(0, end);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            outcome.error = errno;
+            return outcome;
+        }
+        if (end == std::string::npos) break;
+    }
+    struct stat info {};
+    if (::stat(directory.c_str(), &info) != 0)
+        outcome.error = errno;
+    else if (!S_ISDIR(info.st_mode))
+        outcome.error = ENOTDIR;
+    return outcome;
+}
+
+std::vector<DirectoryEntry> regular_files_in(const std::string& directory) {
+    std::vector<DirectoryEntry> files;
+    DIR* entries = ::opendir(directory.c_str());
+    if (entries == nullptr) return files;
+    while (const dirent* entry = ::readdir(entries)) {
+        struct stat info {};
+        if (::fstatat(::dirfd(entries), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        files.push_back(
+            {entry->d_name, static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                                info.st_mtim.tv_nsec});
+    }
+    ::closedir(entries);
+    return files;
+}
+
+std::string local_timestamp(std::int64_t seconds_since_epoch) {
+    const auto moment = static_cast<std::time_t>(seconds_since_epoch);
+    std::tm local{};
+    char text[32] = "";
+    if (::localtime_r(&moment, &local) == nullptr ||
+        std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) == 0)
+        return "00000000-000000";
+    return text;
+}
+
+std::int64_t seconds_now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+std::string state_directory(const char* state_home, const char* home) {
+    // A relative setting is meaningless to every program that reads it, so it is passed over.
+    if (state_home && state_home[0] == '/') return std::string(state_home) + "/cellpaint";
+    if (home && home[0] == '/') return std::string(home) + "/.local/state/cellpaint";
+    return "";
+}
+
 void set_before_replace_hook(std::function<int()> hook) {
     before_replace_hook() = std::move(hook);
 }

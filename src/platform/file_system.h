@@ -71,6 +71,38 @@ FileOutcome write_file_start(const FileRoot& root, const std::string& name,
 // if several); from the first component without such an entry on, the rest is kept as given.
 std::string resolve_letter_case(const FileRoot& root, const std::string& name);
 
+// A file of a new name in `directory`: `stem` + `extension`, or `stem-2` + `extension`,
+// `stem-3`... where the name is taken, so no existing file is ever replaced. The bytes are on
+// the disk when it returns; on a failure no file of the new name stays.
+struct NewFile {
+    FileOutcome outcome;
+    std::string path; // directory, "/" and the name taken
+};
+NewFile write_new_file(const std::string& directory, const std::string& stem,
+                       const std::string& extension, std::span<const std::uint8_t> bytes,
+                       unsigned mode = 0666);
+
+// Creates the directory and every missing one above it, only the owner allowed in those it
+// creates; one that exists is left as it is.
+FileOutcome make_private_directories(const std::string& directory);
+
+struct DirectoryEntry {
+    std::string name;
+    std::int64_t modified_ns = 0; // last change of the content, in ns since the epoch
+};
+// The regular files directly in `directory`, in no particular order; none where it cannot be
+// read.
+std::vector<DirectoryEntry> regular_files_in(const std::string& directory);
+
+// A moment as local time, YYYYMMDD-HHMMSS: a file name that sorts by time within a day.
+std::string local_timestamp(std::int64_t seconds_since_epoch);
+std::int64_t seconds_now();
+
+// Where the program keeps files of its own between runs: `state_home`/cellpaint when that is
+// an absolute path, else `home`/.local/state/cellpaint; "" when neither is known. Either may
+// be null.
+std::string state_directory(const char* state_home, const char* home);
+
 // For tests of the failure paths: `hook` runs when a save's temporary file is written and
 // flushed, right before it replaces the target, and a nonzero result fails the save there with
 // that error number. An empty hook removes it.

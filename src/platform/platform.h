@@ -3,6 +3,7 @@
 // The platform services one run of the program uses. They outlive a restart: the screen, the
 // key buffer, the command tail and the file root stay, everything else starts afresh.
 
+#include <optional>
 #include <string>
 
 #include "host/host.h"
@@ -33,6 +34,9 @@ struct Platform {
     const std::string command_tail;
     const std::string typed_command_tail;
     const FileRoot file_root;
+    // Where a picture with unsaved changes is kept when the program ends abruptly; none keeps
+    // nothing.
+    std::optional<std::string> recovery_directory;
 };
 
 } // namespace cellpaint

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -522,6 +524,86 @@ TEST(Confinement, EveryNameStaysInsideTheRoot) {
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after_stream), {}), passwd);
         fs::remove_all(tree / "a");
     }
+}
+
+TEST(NewFiles, NeverReplaceAFileAndTakeTheNextNumber) {
+    Tree tree;
+    tree.put("shot.png", old_bytes);
+    tree.put("shot-2.png", old_bytes);
+    const NewFile first = write_new_file(tree.top().string(), "shot", ".png", new_bytes, 0600);
+    ASSERT_TRUE(first.outcome) << first.outcome.reason();
+    EXPECT_EQ(first.path, tree / "shot-3.png");
+    EXPECT_EQ(tree.get("shot-3.png"), new_bytes);
+    EXPECT_EQ(tree.info("shot-3.png").st_mode & 0777, 0600u);
+    EXPECT_EQ(tree.get("shot.png"), old_bytes);
+    EXPECT_EQ(tree.get("shot-2.png"), old_bytes);
+    // A dangling symbolic link takes its name too: writing through it could land anywhere.
+    tree.link("dangling.qpx", "elsewhere.qpx");
+    const NewFile second = write_new_file(tree.top().string(), "dangling", ".qpx", new_bytes);
+    EXPECT_EQ(second.path, tree / "dangling-2.qpx");
+    EXPECT_EQ(tree.entries(), (std::set<std::string>{"shot.png", "shot-2.png", "shot-3.png",
+                                                     "dangling.qpx", "dangling-2.qpx"}));
+}
+
+TEST(NewFiles, AFailedWriteLeavesNoFile) {
+    Tree tree;
+    EXPECT_EQ(write_new_file(tree / "missing", "a", ".qpx", new_bytes).outcome.error, ENOENT);
+    const ChildEnd end = in_child(
+        [&] { return write_new_file(tree.top().string(), "big", ".qpx", old_bytes).outcome.error; },
+        {.file_size = 100});
+    EXPECT_EQ(end.code, EFBIG);
+    EXPECT_EQ(tree.entries(), std::set<std::string>{});
+}
+
+TEST(NewFiles, PrivateDirectoriesAreMadeAsNeeded) {
+    Tree tree;
+    tree.directory("shared", 0755);
+    ASSERT_TRUE(make_private_directories(tree / "shared/state/cellpaint"));
+    EXPECT_EQ(tree.info("shared").st_mode & 0777, 0755u) << "an existing one stays as it was";
+    EXPECT_EQ(tree.info("shared/state").st_mode & 0777, 0700u);
+    EXPECT_EQ(tree.info("shared/state/cellpaint").st_mode & 0777, 0700u);
+    EXPECT_TRUE(make_private_directories(tree / "shared/state/cellpaint/"))
+        << "again: nothing to do";
+    tree.put("file", old_bytes);
+    EXPECT_EQ(make_private_directories(tree / "file/cellpaint").error, ENOTDIR);
+    EXPECT_EQ(make_private_directories(tree / "file").error, ENOTDIR);
+}
+
+TEST(NewFiles, StateDirectoryFollowsTheSettings) {
+    struct Case {
+        const char* state_home;
+        const char* home;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"/state", "/home/u", "/state/cellpaint"},
+        {nullptr, "/home/u", "/home/u/.local/state/cellpaint"},
+        {"", "/home/u", "/home/u/.local/state/cellpaint"},
+        {"relative/state", "/home/u", "/home/u/.local/state/cellpaint"},
+        {nullptr, nullptr, ""},
+        {nullptr, "relative", ""},
+        {"/state", nullptr, "/state/cellpaint"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(state_directory(c.state_home, c.home), c.want)
+            << (c.state_home ? c.state_home : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+}
+
+TEST(NewFiles, TimeStampsAreLocalTime) {
+    const std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
+    const bool had = std::getenv("TZ") != nullptr;
+    ::setenv("TZ", "UTC0", 1);
+    ::tzset();
+    EXPECT_EQ(local_timestamp(0), "19700101-000000");
+    EXPECT_EQ(local_timestamp(1735787045), "20250102-030405");
+    ::setenv("TZ", "XYZ-2", 1); // two hours east
+    ::tzset();
+    EXPECT_EQ(local_timestamp(1735787045), "20250102-050405");
+    if (had)
+        ::setenv("TZ", saved.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST(FileOutcome, ReasonsAreShortAndLowerCase) {

@@ -36,6 +36,11 @@ ScriptedHost& ScriptedHost::close() {
     return *this;
 }
 
+ScriptedHost& ScriptedHost::terminate() {
+    script_.push_back(Terminate{});
+    return *this;
+}
+
 ScriptedHost& ScriptedHost::snapshot() {
     script_.push_back(Snapshot{});
     return *this;
@@ -71,6 +76,9 @@ void ScriptedHost::take_immediate_steps(bool hold_behind_keys, bool take_snapsho
             script_.pop_front();
             request_close();
             continue;
+        } else if (std::holds_alternative<Terminate>(front)) {
+            script_.pop_front();
+            request_termination();
         } else if (std::holds_alternative<Snapshot>(front)) {
             if (!take_snapshots) return;
             if (screen_) snapshots_.push_back(copy_screen());

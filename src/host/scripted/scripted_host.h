@@ -1,8 +1,8 @@
 #pragma once
 
-// A host without a window: mouse readings, keys, passing time and close requests come from a
-// script, the clock is virtual and the screen can be read back. When the script runs out, the
-// program is ended as if the window had been closed twice, so a test can never hang.
+// A host without a window: mouse readings, keys, passing time, close requests and termination
+// signals come from a script, the clock is virtual and the screen can be read back. When the script
+// runs out, the program is ended as if the window had been closed twice, so a test can never hang.
 //
 // The script is a timeline. Each mouse reading takes the next reading step; keys, idle time
 // and close requests before it happen first. Keys right behind a reading arrive before the
@@ -51,7 +51,8 @@ class ScriptedHost : public Host {
     ScriptedHost& extended(std::uint8_t scan);
     ScriptedHost& idle(double seconds);
     ScriptedHost& close();
-    ScriptedHost& snapshot(); // keeps a Frame of the screen at that point
+    ScriptedHost& terminate(); // a termination signal
+    ScriptedHost& snapshot();  // keeps a Frame of the screen at that point
 
     // What the run did.
     const Frame& last_frame() const { return last_frame_; }
@@ -64,6 +65,8 @@ class ScriptedHost : public Host {
     int readings_taken() const { return readings_taken_; }
     int edit_cursor_row() const { return edit_row_; }
     int edit_cursor_column() const { return edit_column_; }
+    // Every title the program set, in order.
+    const std::vector<std::string>& titles() const { return titles_; }
 
     // Host.
     void attach_screen(const RasterScreen* screen) override;
@@ -76,6 +79,7 @@ class ScriptedHost : public Host {
     void wait_for_input(double until) override;
     double now() override { return clock_; }
     void show_edit_cursor(int row, int column, bool insert) override;
+    void set_title(const std::string& title) override { titles_.push_back(title); }
 
   protected:
     double sound(int hertz, double seconds) override;
@@ -86,8 +90,9 @@ class ScriptedHost : public Host {
         double seconds;
     };
     struct Close {};
+    struct Terminate {};
     struct Snapshot {};
-    using Step = std::variant<Reading, Key, Idle, Close, Snapshot>;
+    using Step = std::variant<Reading, Key, Idle, Close, Terminate, Snapshot>;
 
     // Runs the steps at the front that happen without time passing: keys, closes, snapshots.
     // Closes and snapshots wait behind buffered keys unless the program reads the mouse;
@@ -111,6 +116,7 @@ class ScriptedHost : public Host {
     int edit_column_ = 0;
     double clock_ = 0;
     std::string pointer_log_;
+    std::vector<std::string> titles_;
 };
 
 } // namespace cellpaint

@@ -78,6 +78,9 @@ KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers, std::int32_t 
 
     if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
         return {KeyAction::toggle_fullscreen, {}};
+    // With any modifier: the program never sees these keys.
+    if (key == SDLK_F1) return {KeyAction::show_help, {}};
+    if (key == SDLK_F12) return {KeyAction::screenshot, {}};
     // Ctrl with Alt is AltGr on many layouts, which types a character instead.
     if (ctrl != alt) {
         if (const auto letter = key_letter(key, scan_code))
@@ -133,8 +136,6 @@ KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers, std::int32_t 
         return pressed(keys::ins);
     case SDLK_DELETE:
         return pressed(keys::del);
-    case SDLK_F12:
-        return pressed(keys::f12);
     default:
         return {};
     }

@@ -12,7 +12,8 @@
 
 namespace cellpaint {
 
-enum class KeyAction { none, key, toggle_fullscreen };
+// What a key press does: a key for the program, or something the window does by itself.
+enum class KeyAction { none, key, toggle_fullscreen, show_help, screenshot };
 
 struct KeyMapping {
     KeyAction action = KeyAction::none;

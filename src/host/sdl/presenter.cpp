@@ -10,6 +10,7 @@
 
 #include "host/sdl/drawable_size.h"
 #include "host/sdl/frame_conversion.h"
+#include "host/sdl/help_overlay.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {
@@ -40,6 +41,7 @@ Presenter::Presenter(SDL_Window* window, const Clock& clock) : window_(window), 
 }
 
 Presenter::~Presenter() {
+    if (help_surface_) SDL_FreeSurface(help_surface_);
     if (staging_surface_) SDL_FreeSurface(staging_surface_);
     if (cursor_) SDL_FreeCursor(cursor_);
 }
@@ -56,6 +58,34 @@ void Presenter::show_edit_cursor(int row, int column, bool insert) {
     edit_insert_ = insert;
     // A cursor that moves is lit at once, so typing never shows it missing.
     edit_since_ = clock_.now();
+}
+
+void Presenter::show_help(bool shown) {
+    if (shown == help_shown_) return;
+    help_shown_ = shown;
+    // The frame comes back where the list lay.
+    window_dirty_ = true;
+}
+
+void Presenter::draw_help(SDL_Surface* surface) {
+    const HelpImage& help = help_image();
+    const int s = viewport_.scale;
+    if (help_scale_ != s) {
+        if (help_surface_) SDL_FreeSurface(help_surface_);
+        help_surface_ = SDL_CreateRGBSurfaceWithFormat(0, help.width * s, help.height * s, 32,
+                                                       SDL_PIXELFORMAT_ARGB8888);
+        help_scale_ = help_surface_ ? s : 0;
+        if (!help_surface_) return;
+        for (int y = 0; y < help.height * s; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(
+                static_cast<std::uint8_t*>(help_surface_->pixels) + y * help_surface_->pitch);
+            for (int x = 0; x < help.width * s; ++x)
+                row[x] = help.argb[static_cast<std::size_t>((y / s) * help.width + x / s)];
+        }
+    }
+    SDL_Rect to{viewport_.left + help.left * s, viewport_.top + help.top * s, help.width * s,
+                help.height * s};
+    SDL_BlitSurface(help_surface_, nullptr, surface, &to);
 }
 
 void Presenter::update_geometry() {
@@ -147,8 +177,9 @@ bool Presenter::partial_present_possible(const SDL_Surface* surface) const {
         visible_width_ > 0 ? std::min(visible_width_, surface->w) : surface->w;
     const int visible_height =
         visible_height_ > 0 ? std::min(visible_height_, surface->h) : surface->h;
-    return presented_anything_ && !window_dirty_ && screen_ && surface == surface_ &&
-           surface->w == surface_width_ && surface->h == surface_height_ &&
+    // The list of controls lies over everything: while it shows, every present is whole.
+    return presented_anything_ && !window_dirty_ && !help_shown_ && screen_ &&
+           surface == surface_ && surface->w == surface_width_ && surface->h == surface_height_ &&
            visible_width == drawn_visible_width_ && visible_height == drawn_visible_height_ &&
            screen_->palette() == shown_palette_;
 }
@@ -284,6 +315,7 @@ void Presenter::draw(SDL_Surface* surface, int visible_width, int visible_height
         presented_changes_ = screen_->changes();
     }
     shown_cursor_ = cursor;
+    if (help_shown_) draw_help(surface);
 }
 
 void Presenter::draw_rects(SDL_Surface* surface, const std::vector<ScreenRect>& rects) {

@@ -1,15 +1,15 @@
 #pragma once
 
 // Presenting the screen in the window: the index frame through convert_frame, scaled and
-// letterboxed, the pointer image at the image's scale, and the line editor's edit cursor laid
-// over the frame.
+// letterboxed, the pointer image at the image's scale, and the line editor's edit cursor and
+// the list of controls (help_overlay.h) laid over the frame.
 //
 // Presents through the window surface (software path) only when the screen or the edit cursor
 // changed: at once when the last present is a display refresh old, else once that refresh has
 // passed. Only the 16 x 16 tiles the screen marked as changed since are converted and sent; a
-// new window, surface or palette takes the whole frame. A 32-bit surface that holds
-// the whole image is written directly; any other takes the frame through a 32-bit staging copy
-// that SDL converts.
+// new window, surface or palette, and the list of controls, take the whole frame. A 32-bit
+// surface that holds the whole image is written directly; any other takes the frame through a
+// 32-bit staging copy that SDL converts.
 
 #include <array>
 #include <cstdint>
@@ -36,8 +36,11 @@ class Presenter {
     Presenter& operator=(const Presenter&) = delete;
 
     void attach_screen(const RasterScreen* screen);
+    const RasterScreen* screen() const { return screen_; }
     void show_pointer(bool shown) { pointer_shown_ = shown; }
     void show_edit_cursor(int row, int column, bool insert);
+    // The list of controls over the frame, or not.
+    void show_help(bool shown);
 
     // Takes in the window's new size or mode.
     void update_geometry();
@@ -79,6 +82,8 @@ class Presenter {
     // The rectangles of the tiles changed since the last present or holding an edit cursor
     // that changed.
     std::vector<ScreenRect> changed_rects(const EditCursor& cursor);
+    // Lays the list of controls over the image, at its scale.
+    void draw_help(SDL_Surface* surface);
     // Builds the pointer image again if the scale it was built for changed.
     void update_cursor_image();
     bool frame_stale() const;
@@ -113,6 +118,10 @@ class Presenter {
     int edit_row_ = 0, edit_column_ = 0;
     bool edit_insert_ = false;
     double edit_since_ = 0;
+
+    bool help_shown_ = false;
+    SDL_Surface* help_surface_ = nullptr; // the list at the scale it was last drawn at
+    int help_scale_ = 0;
 
     // The 32-bit copy of the frame for surfaces it cannot be written into directly.
     std::vector<std::uint32_t> staging_;

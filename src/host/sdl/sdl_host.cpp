@@ -8,7 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "host/sdl/frame_conversion.h"
 #include "host/sdl/key_mapping.h"
+#include "host/sdl/screenshot.h"
+#include "host/sdl/termination_signals.h"
 #include "host/sdl/window_mapping.h"
 #include "platform/raster_screen.h"
 
@@ -22,6 +25,8 @@ constexpr double button_pacing = 0.008;
 constexpr double longest_sleep = 0.25;
 constexpr double pump_interval = 0.0005;
 constexpr std::size_t key_buffer_limit = 1024;
+constexpr double note_seconds = 3;
+constexpr const char* title_suffix = " - cellpaint";
 
 std::int16_t button_bit(std::uint8_t button) {
     switch (button) {
@@ -34,6 +39,29 @@ std::int16_t button_bit(std::uint8_t button) {
     default:
         return 0;
     }
+}
+
+// The window system takes UTF-8 only; anything else shows as the replacement character.
+std::string valid_utf8(std::string_view text) {
+    std::string out;
+    for (char32_t c : decode_utf8(text)) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
 }
 
 bool is_button_event(const SDL_Event& e) {
@@ -81,6 +109,9 @@ std::unique_ptr<SdlHost> SdlHost::open() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "cellpaint");
+    // Termination signals are the program's (termination_signals.h): in SDL's quit event they
+    // would count as a window close, which a waiting question holds back.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The software path by default; SDL's own environment variable can still ask for a renderer.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (!start_video()) {
@@ -129,6 +160,8 @@ void SdlHost::attach_screen(const RasterScreen* screen) {
 // ---- Events ----
 
 void SdlHost::drain(Drain how) {
+    if (termination_signalled()) request_termination();
+    end_note_when_due();
     speaker_->settle();
     // Each pump asks the display server; the calls of one pass, or the drain right after a
     // wait that pumped, find nothing new there.
@@ -162,10 +195,14 @@ bool SdlHost::handle(const SDL_Event& event) {
             presenter_->update_geometry();
             return false;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            shift_held_ = (SDL_GetModState() & KMOD_SHIFT) != 0;
             return resync_buttons();
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Releases made elsewhere are not seen; a drag must not go on painting meanwhile.
+            // Releases made elsewhere are not seen; a drag must not go on painting meanwhile,
+            // nor the list of controls stay up.
             letterbox_presses_ = 0;
+            shift_chord_ = right_held_ = false;
+            presenter_->show_help(false);
             return set_buttons(0);
         default:
             return false;
@@ -178,6 +215,7 @@ bool SdlHost::handle(const SDL_Event& event) {
         return handle_button(event.button.button, event.type == SDL_MOUSEBUTTONDOWN, event.button.x,
                              event.button.y);
     case SDL_KEYDOWN: {
+        shift_held_ = (event.key.keysym.mod & KMOD_SHIFT) != 0;
         const KeyMapping mapping =
             map_key(event.key.keysym.sym, event.key.keysym.mod, event.key.keysym.scancode);
         // A character key's text comes next; one already given as a code must not also type.
@@ -191,13 +229,19 @@ bool SdlHost::handle(const SDL_Event& event) {
                               SDL_WINDOW_FULLSCREEN_DESKTOP;
             SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
             presenter_->update_geometry();
+        } else if (mapping.action == KeyAction::show_help) {
+            presenter_->show_help(true);
+        } else if (mapping.action == KeyAction::screenshot) {
+            if (!event.key.repeat) take_screenshot();
         } else if (mapping.action == KeyAction::key) {
             push_key(mapping.key);
         }
         return false;
     }
     case SDL_KEYUP:
+        shift_held_ = (event.key.keysym.mod & KMOD_SHIFT) != 0;
         drop_next_text_ = false;
+        if (event.key.keysym.sym == SDLK_F1) presenter_->show_help(false);
         return false;
     case SDL_TEXTINPUT:
         if (drop_next_text_) {
@@ -242,7 +286,8 @@ bool SdlHost::set_buttons(std::int16_t buttons) {
 }
 
 bool SdlHost::handle_button(std::uint8_t button, bool down, int window_x, int window_y) {
-    const std::int16_t bit = button_bit(button);
+    constexpr std::int16_t left = 1, right = 2;
+    std::int16_t bit = button_bit(button);
     const bool inside = move_pointer(window_x, window_y);
     if (bit == 0) return false;
     if (down) {
@@ -250,11 +295,25 @@ bool SdlHost::handle_button(std::uint8_t button, bool down, int window_x, int wi
             letterbox_presses_ |= bit;
             return false;
         }
+        if (bit == right) right_held_ = true;
+        if (bit == left && shift_held_) {
+            shift_chord_ = true;
+            bit = left | right;
+        }
         return set_buttons(pointer_.buttons | bit);
     }
     if (letterbox_presses_ & bit) {
         letterbox_presses_ &= ~bit;
         return false;
+    }
+    if (bit == right) {
+        right_held_ = false;
+        // The Shift chord still holds it.
+        if (shift_chord_) return false;
+    }
+    if (bit == left && shift_chord_) {
+        shift_chord_ = false;
+        if (!right_held_) bit = left | right;
     }
     return set_buttons(pointer_.buttons & ~bit);
 }
@@ -274,6 +333,8 @@ bool SdlHost::resync_buttons() {
         // A button still held counts only if it went down over the image.
         if ((pointer_.buttons & bit) || (inside && !(letterbox_presses_ & bit))) buttons |= bit;
     }
+    right_held_ = (buttons & 2) != 0;
+    if (shift_chord_ && (buttons & 1)) buttons |= 2;
     return set_buttons(buttons);
 }
 
@@ -342,6 +403,56 @@ void SdlHost::show_edit_cursor(int row, int column, bool insert) {
     presenter_->show_edit_cursor(row, column, insert);
 }
 
+void SdlHost::set_title(const std::string& title) {
+    program_title_ = valid_utf8(title);
+    if (note_until_ < 0) SDL_SetWindowTitle(window_, program_title_.c_str());
+}
+
+void SdlHost::show_note(const std::string& note, double seconds) {
+    note_until_ = now() + seconds;
+    SDL_SetWindowTitle(window_, (valid_utf8(note) + title_suffix).c_str());
+}
+
+void SdlHost::end_note_when_due() {
+    if (note_until_ < 0 || now() < note_until_) return;
+    note_until_ = -1;
+    SDL_SetWindowTitle(window_, program_title_.c_str());
+}
+
+void SdlHost::take_screenshot() {
+    const RasterScreen* screen = presenter_->screen();
+    if (!screen) return;
+    const ScreenshotResult shot = save_screenshot(*screen);
+    if (shot.saved) {
+        show_note("Saved " + shot.name, note_seconds);
+    } else {
+        std::fprintf(stderr, "cellpaint: cannot save a screenshot: %s\n", shot.reason.c_str());
+        show_note("No screenshot: " + shot.reason, note_seconds);
+    }
+}
+
+void SdlHost::set_icon(int side, std::span<const std::uint8_t> indices,
+                       const std::array<Rgb6, 16>& palette) {
+    if (side <= 0 || indices.size() != static_cast<std::size_t>(side * side)) return;
+    // Whole steps keep the cells sharp; desktops scale icons down better than up.
+    const int scale = std::max(1, 128 / side);
+    const int size = side * scale;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    for (int y = 0; y < size; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) +
+                                                     y * icon->pitch);
+        for (int x = 0; x < size; ++x) {
+            const Rgb6 c =
+                palette[indices[static_cast<std::size_t>((y / scale) * side + x / scale)] & 15];
+            row[x] = 0xFF000000u | std::uint32_t{expand_6_to_8(c.red)} << 16 |
+                     std::uint32_t{expand_6_to_8(c.green)} << 8 | expand_6_to_8(c.blue);
+        }
+    }
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+}
+
 double SdlHost::sound(int hertz, double seconds) {
     return speaker_->sound(hertz, seconds);
 }
@@ -354,8 +465,9 @@ void SdlHost::wait_for_event(int ms) {
 
 int SdlHost::sleep_budget_ms(double until) {
     const double t = now();
-    const double wake =
+    double wake =
         std::min({until, t + longest_sleep, presenter_->next_wake(t), speaker_->next_wake(t)});
+    if (note_until_ >= 0) wake = std::min(wake, note_until_);
     if (wake <= t) return 0;
     return std::max(1, static_cast<int>(std::ceil((wake - t) * 1000)));
 }

@@ -3,20 +3,26 @@
 // The real window: SDL2 video, pointer, keyboard, audio and clock behind the Host interface.
 //
 // This file pumps the window's events and serves the host calls; it sleeps in the event wait
-// whenever the program has nothing new to read. Presenting is the Presenter's job
-// (presenter.h), tones the Speaker's (speaker.h). Colour indices reach window pixels in
-// convert_frame, window pixels reach the screen in map_to_screen, keys reach PC codes in
-// map_key and character_code; nothing else here knows about those translations.
+// whenever the program has nothing new to read. F1 (the list of controls, help_overlay.h) and
+// F12 (a screenshot, screenshot.h) are the window's own and never reach the program; a
+// termination signal (termination_signals.h) ends the program from the next host call. Presenting
+// is the Presenter's job (presenter.h), tones the Speaker's (speaker.h). Colour indices reach
+// window pixels in convert_frame, window pixels reach the screen in map_to_screen, keys reach PC
+// codes in map_key and character_code; nothing else here knows about those translations.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "host/host.h"
 #include "host/sdl/clock.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/speaker.h"
+#include "platform/raster_screen.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -41,6 +47,12 @@ class SdlHost : public Host {
     void wait_for_input(double until) override;
     double now() override { return clock_.now(); }
     void show_edit_cursor(int row, int column, bool insert) override;
+    // Shown at once unless a note of the window's own holds the title for a moment.
+    void set_title(const std::string& title) override;
+
+    // The window's icon: `side` x `side` colour indices, row by row, through their palette.
+    void set_icon(int side, std::span<const std::uint8_t> indices,
+                  const std::array<Rgb6, 16>& palette);
 
     // The sound device once a tone has opened it, else 0; for checks from outside.
     std::uint32_t audio_device() const { return speaker_ ? speaker_->device() : 0; }
@@ -68,6 +80,11 @@ class SdlHost : public Host {
     int sleep_budget_ms(double until);
     // Sleeps until an event arrives or the milliseconds pass.
     void wait_for_event(int ms);
+    // F12: the screen into a PNG file, its name in the title for a moment.
+    void take_screenshot();
+    // A note of the window's own in the title until `seconds` have passed.
+    void show_note(const std::string& note, double seconds);
+    void end_note_when_due();
 
     Clock clock_;
     SDL_Window* window_ = nullptr;
@@ -81,6 +98,14 @@ class SdlHost : public Host {
     PointerReading last_reading_{};
     double last_reading_time_ = 0;
     double last_pump_ = -1;
+
+    // A left press with Shift held reads as both buttons, for pointing devices with one.
+    bool shift_held_ = false;  // as of the last key event handled
+    bool shift_chord_ = false; // the left button held now went down with Shift
+    bool right_held_ = false;  // the right button itself, apart from a Shift chord
+
+    std::string program_title_ = "cellpaint";
+    double note_until_ = -1; // while the title shows a note, when it ends
 
     std::deque<Key> keys_;
     std::uint64_t keys_pushed_ = 0;

@@ -4,12 +4,18 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "host/sdl/clock.h"
 #include "host/sdl/frame_conversion.h"
+#include "host/sdl/help_overlay.h"
 #include "host/sdl/presenter.h"
+#include "host/sdl/termination_signals.h"
 #include "platform/errors.h"
 #include "platform/raster_screen.h"
 
@@ -282,6 +288,82 @@ TEST_F(SdlHostTest, SecondCloseRequestEndsTheProgram) {
     }
 }
 
+TEST_F(SdlHostTest, ALeftPressWithShiftHeldReadsAsBothButtons) {
+    key(SDLK_LSHIFT, KMOD_LSHIFT);
+    button(SDL_BUTTON_LEFT, true, 10, 20);
+    button(SDL_BUTTON_LEFT, false, 10, 20);
+    key_up(SDLK_LSHIFT);
+    button(SDL_BUTTON_LEFT, true, 10, 20);
+    button(SDL_BUTTON_LEFT, false, 10, 20);
+    // With the right button really held, it stays down when the left one goes up; a right
+    // release during the Shift press leaves both down until the left one goes.
+    button(SDL_BUTTON_RIGHT, true, 30, 40);
+    key(SDLK_RSHIFT, KMOD_RSHIFT);
+    button(SDL_BUTTON_LEFT, true, 30, 40);
+    button(SDL_BUTTON_LEFT, false, 30, 40);
+    button(SDL_BUTTON_RIGHT, false, 30, 40);
+    button(SDL_BUTTON_LEFT, true, 50, 60);
+    key_up(SDLK_RSHIFT);
+    button(SDL_BUTTON_RIGHT, true, 50, 60);
+    button(SDL_BUTTON_RIGHT, false, 50, 60);
+    button(SDL_BUTTON_LEFT, false, 50, 60);
+    const std::vector<Reading> want = {{3, 10, 20}, {0, 10, 20}, {1, 10, 20}, {0, 10, 20},
+                                       {2, 30, 40}, {3, 30, 40}, {2, 30, 40}, {0, 30, 40},
+                                       {3, 50, 60}, {0, 50, 60}};
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(read(), want[i]) << "reading " << i;
+    EXPECT_FALSE(host->key_waiting()) << "Shift alone is no key";
+}
+
+TEST_F(SdlHostTest, HelpKeyNeverReachesTheProgram) {
+    key(SDLK_F1);
+    key(SDLK_F1, 0, true);
+    key_up(SDLK_F1);
+    key(SDLK_F1, KMOD_LCTRL);
+    key_up(SDLK_F1);
+    key(SDLK_F2);
+    EXPECT_EQ(taken(), (std::vector<Key>{{0, 60}}));
+}
+
+TEST_F(SdlHostTest, TitlesReachTheWindowAsUtf8) {
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    host->set_title("cat.qpx* - cellpaint");
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "cat.qpx* - cellpaint");
+    // A name typed in the code page is no UTF-8; a name given on the command line is.
+    host->set_title("caf\x82.qpx - cellpaint");
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "caf\xEF\xBF\xBD.qpx - cellpaint");
+    host->set_title("\xC3\xA9t\xC3\xA9.qpx - cellpaint");
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "\xC3\xA9t\xC3\xA9.qpx - cellpaint");
+}
+
+// The handlers stay for the rest of the process, so each case runs in a child of its own.
+TEST(TerminationSignal, EndsTheProgramFromAWaitWithStatusZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto ended_by = [](int signal) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        alarm(10); // a wait the signal did not end fails the case
+        if (!catch_termination_signals()) _exit(2);
+        auto host = SdlHost::open();
+        if (!host) _exit(3);
+        // The signal comes while the host sleeps, waiting for a key that never comes.
+        const pid_t parent = getpid();
+        if (fork() == 0) {
+            usleep(300'000);
+            kill(parent, signal);
+            _exit(0);
+        }
+        try {
+            host->wait_for_input(Host::forever);
+        } catch (const ProgramEnd& end) {
+            _exit(end.status == 0 && end.terminated ? 7 : 4);
+        }
+        _exit(5);
+    };
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        EXPECT_EXIT(ended_by(signal), testing::ExitedWithCode(7), "") << strsignal(signal);
+}
+
 TEST_F(SdlHostTest, IdleReadingsSleepAndHeldButtonsArePaced) {
     read();
     double t = host->now();
@@ -483,6 +565,58 @@ TEST_F(SdlHostTest, PresentsSendOnlyWhatChangedAndTheWholeFrameForAPalette) {
     present();
     EXPECT_EQ(shown(600, 400), colour(1));
     EXPECT_EQ(shown(11, 11), colour(4));
+}
+
+TEST_F(SdlHostTest, TheListOfControlsLiesOverTheFrameAndNeverInTheScreen) {
+    for (int y = 0; y < RasterScreen::height; ++y)
+        for (int x = 0; x < RasterScreen::width; ++x)
+            screen.pixels()[y * RasterScreen::width + x] = static_cast<std::uint8_t>((x ^ y) % 16);
+    const std::vector<std::uint8_t> before(screen.pixels(), screen.pixels() + 640 * 480);
+    const HelpImage& help = help_image();
+    ASSERT_GE(help.left, 0);
+    ASSERT_GE(help.top, 0);
+    ASSERT_LE(help.left + help.width, RasterScreen::width);
+    ASSERT_LE(help.top + help.height, RasterScreen::height);
+    const Clock clock;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1300, 970, 0, SDL_PIXELFORMAT_RGB24);
+    ASSERT_TRUE(surface);
+    Presenter presenter(SDL_GetWindowFromID(1), clock);
+    presenter.attach_screen(&screen);
+    const int scale = 2, left = 10, top = 5; // the image's place in that surface
+    // Where the surface shows the list's pixel (x, y), and what it should show there.
+    const auto shown = [&](int x, int y) {
+        return surface_pixel(surface, left + (help.left + x) * scale + 1,
+                             top + (help.top + y) * scale + 1);
+    };
+    const auto help_colour = [&](int x, int y) {
+        const std::uint32_t argb = help.argb[static_cast<std::size_t>(y * help.width + x)];
+        return Rgb8{static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8),
+                    static_cast<Uint8>(argb)};
+    };
+    const auto frame_colour = [&](int x, int y) {
+        return shown_as(surface->format,
+                        screen.palette(screen.get_pixel(help.left + x, help.top + y)));
+    };
+    for (const bool held : {true, false}) {
+        presenter.show_help(held);
+        presenter.draw(surface);
+        int wrong = 0;
+        for (int y = 0; y < help.height && wrong < 5; y += 3)
+            for (int x = 0; x < help.width && wrong < 5; x += 3) {
+                const Rgb8 want = held ? help_colour(x, y) : frame_colour(x, y);
+                if (shown(x, y) != want) {
+                    ++wrong;
+                    ADD_FAILURE() << (held ? "held" : "released") << ": list pixel (" << x << ","
+                                  << y << ") is " << shown(x, y) << ", want " << want;
+                }
+            }
+        EXPECT_EQ(
+            surface_pixel(surface, left + (help.left - 1) * scale, top + (help.top - 1) * scale),
+            frame_colour(-1, -1))
+            << "beside the list";
+    }
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), screen.pixels()));
+    SDL_FreeSurface(surface);
 }
 
 } // namespace

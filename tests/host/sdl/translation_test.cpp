@@ -140,6 +140,8 @@ TEST(KeyMapping, KeysToPcCodes) {
     };
     const KeyMapping none{};
     const KeyMapping toggle{KeyAction::toggle_fullscreen, {}};
+    const KeyMapping help{KeyAction::show_help, {}};
+    const KeyMapping screenshot{KeyAction::screenshot, {}};
     const std::vector<Row> rows = {
         {"Enter", SDLK_RETURN, 0, ch(13)},
         {"keypad Enter", SDLK_KP_ENTER, 0, ch(13)},
@@ -184,9 +186,12 @@ TEST(KeyMapping, KeysToPcCodes) {
         {"PgDn", SDLK_PAGEDOWN, 0, ext(81)},
         {"Ins", SDLK_INSERT, 0, ext(82)},
         {"Del", SDLK_DELETE, 0, ext(83)},
-        {"F1", SDLK_F1, 0, ext(59)},
+        {"F2", SDLK_F2, 0, ext(60)},
         {"F10", SDLK_F10, 0, ext(68)},
-        {"F12", SDLK_F12, 0, ext(134)},
+        {"F1", SDLK_F1, 0, help},
+        {"Ctrl+F1", SDLK_F1, KMOD_LCTRL, help},
+        {"F12", SDLK_F12, 0, screenshot},
+        {"Shift+F12", SDLK_F12, KMOD_RSHIFT, screenshot},
         {"Ctrl+Left", SDLK_LEFT, KMOD_LCTRL, ext(115)},
         {"Ctrl+Right", SDLK_RIGHT, KMOD_RCTRL, ext(116)},
         {"Ctrl+End", SDLK_END, KMOD_LCTRL, ext(117)},

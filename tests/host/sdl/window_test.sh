@@ -15,6 +15,8 @@ for tool in xdotool import convert od; do
 done
 
 work=$(mktemp -d)
+# Pictures kept at an abrupt end go here, never into the user's own state directory.
+export XDG_STATE_HOME="$work/state"
 server=
 app=
 cleanup() {
@@ -43,7 +45,7 @@ start_server() { # WIDTHxHEIGHT
 start_program() {
     "$program" "$@" >"$work/out" 2>"$work/err" &
     app=$!
-    window=$(timeout 10 xdotool search --sync --name '^cellpaint$' | head -n1)
+    window=$(timeout 10 xdotool search --sync --name 'cellpaint$' | head -n1)
     [ -n "$window" ] || { echo "no window appeared"; cat "$work/err"; exit 1; }
     eval "$(xdotool getwindowgeometry --shell "$window")"
     origin_x=$X origin_y=$Y
@@ -78,6 +80,8 @@ pixel_at() {
 palette=(0 2624005 340485 3289600 50 3276850 660510 3289650 1644825 3932160 15360 3947520 60 3276850 15420 4144959)
 widen() { echo $((($1 << 2) | ($1 >> 4))); }
 rgb_of() {
+    # The list of controls' background, which no palette entry has.
+    [ "$1" = help ] && { echo "20 33 61"; return; }
     local v=${palette[$1]}
     echo "$(widen $((v & 255))) $(widen $(((v >> 8) & 255))) $(widen $((v >> 16)))"
 }
@@ -163,6 +167,26 @@ cpu_ticks() {
     read -ra fields <"/proc/$app/stat"
     # The command name in field 2 has no blanks here, so fields 14 and 15 keep their places.
     echo $((fields[13] + fields[14]))
+}
+
+# Waits until the window's title is the text given.
+await_title() { # TITLE
+    checks=$((checks + 1))
+    local got
+    for _ in $(seq 50); do
+        got=$(xdotool getwindowname "$window")
+        [ "$got" = "$1" ] && return
+        sleep 0.1
+    done
+    fail "the title is \"$got\", want \"$1\""
+}
+
+ctrl_end() {
+    for _ in 1 2 3; do
+        xdotool key ctrl+End
+        wait_for_end 2
+        [ "$status" != timeout ] && break
+    done
 }
 
 click() { # X Y BUTTON: a click on a screen pixel
@@ -352,7 +376,9 @@ tone)
     done
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End after the tone ended with $status, want 0"
-    [ -s "$work/err" ] && fail "want nothing on stderr, got: $(head -5 "$work/err")"
+    # The circle is an unsaved change, which Ctrl+End keeps and names; nothing else is said.
+    grep -v "^cellpaint: the unsaved picture is kept in " "$work/err" >"$work/other" &&
+        fail "want nothing else on stderr, got: $(head -5 "$work/other")"
     ;;
 menu)
     start_server 1024x768
@@ -488,6 +514,143 @@ files)
     done
     checks=$((checks + 1))
     [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0"
+    ;;
+title)
+    # The title names the picture and marks unsaved changes; saving under a name clears the mark.
+    start_server 1024x768
+    mkdir "$work/pictures" && cd "$work/pictures" || exit 1
+    start_program
+    settle
+    await_title "untitled - cellpaint"
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 30 30 1
+    await_title "untitled* - cellpaint"
+    click 100 450 1 # undo: the picture is as it was
+    await_title "untitled - cellpaint"
+    click 30 30 1
+    await_title "untitled* - cellpaint"
+    click 500 133 1
+    await "menu panel" 600 150 7
+    click 500 181 1 # Save File As
+    await_text "save question" 28 1
+    xdotool type y
+    xdotool key Return
+    sleep 0.3
+    xdotool type dog
+    xdotool key Return
+    await_title "dog.qpx - cellpaint"
+    checks=$((checks + 1))
+    [ -f dog.qpx ] || fail "no dog.qpx written: $(ls)"
+    ;;
+screenshot)
+    # F12 writes the screen as a palette PNG of its own colours, never over an existing file,
+    # and names it in the title for a while; the list of controls held up with F1 is not in it.
+    start_server 1024x768
+    mkdir "$work/shots" && cd "$work/shots" || exit 1
+    start_program
+    settle
+    click $((408 + 15 * 9)) 7 1 # colour 9
+    click 30 30 1
+    click 500 400 1 # the circle tool shows its numbers at the bottom, in colour 15
+    click 200 200 1
+    await_text "radius question" 28 1
+    xdotool type 7
+    xdotool key Return
+    await_text "centre and radius" 29 2
+    xdotool mousemove $((origin_x + 300)) $((origin_y + 300)) # the pointer over the picture
+    xdotool keydown F1
+    await "list of controls" 570 100 help
+    xdotool key F12 F12
+    xdotool keyup F1
+    await "list of controls gone" 570 100 0
+    for _ in $(seq 50); do
+        [ "$(ls cellpaint-*.png 2>/dev/null | wc -l)" = 2 ] && break
+        sleep 0.1
+    done
+    checks=$((checks + 1))
+    files=$(ls cellpaint-*.png 2>/dev/null | xargs)
+    [ "$(echo "$files" | wc -w)" = 2 ] || fail "want two screenshots, got: $(ls)"
+    shoot
+    convert "$work/shot.png" -crop "640x480+$origin_x+$origin_y" +repage rgb:"$work/window.rgb"
+    for f in $files; do
+        checks=$((checks + 3))
+        [[ $f =~ ^cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png$ ]] || fail "screenshot named $f"
+        convert "$f" rgb:"$work/file.rgb"
+        cmp -s "$work/file.rgb" "$work/window.rgb" || fail "$f differs from the window's colours"
+        header=$(identify -verbose "$f" | grep -E 'png:IHDR.(bit_depth|color_type)' | awk '{print $2}' | xargs)
+        [ "$header" = "4 3" ] || fail "$f is not a 4-bit palette PNG: $header"
+    done
+    title=$(xdotool getwindowname "$window")
+    checks=$((checks + 1))
+    [[ $title =~ ^Saved\ cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png\ -\ cellpaint$ ]] ||
+        fail "the title after F12 is \"$title\""
+    await_title "untitled* - cellpaint"
+    ;;
+shift_fill)
+    # A left press with Shift held is both buttons: on the empty grid it fills every cell.
+    start_server 1024x768
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    xdotool mousemove $((origin_x + 110)) $((origin_y + 110))
+    xdotool keydown shift mousedown 1 mouseup 1 keyup shift
+    shoot
+    for p in "10 10" "110 110" "390 390" "410 22" "429 41"; do
+        expect "filled picture" $p 4
+    done
+    expect "grid line after fill" 20 30 15
+    ;;
+recovery)
+    # Ctrl+End keeps a changed picture in the state directory and an unchanged one nowhere;
+    # --recover starts with the one kept, as a picture without a name.
+    start_server 1024x768
+    kept="$work/state/cellpaint"
+    start_program
+    settle
+    ctrl_end
+    checks=$((checks + 2))
+    [ "$status" = 0 ] || fail "Ctrl+End on the untouched picture ended with $status; it said: $(grep -v ^ALSA "$work/err" | head -5)"
+    [ -e "$kept" ] && fail "an untouched picture was kept: $(ls -R "$work/state")"
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 30 30 1
+    await_title "untitled* - cellpaint"
+    ctrl_end
+    checks=$((checks + 3))
+    [ "$status" = 0 ] || fail "Ctrl+End on a changed picture ended with $status"
+    file=$(ls "$kept"/recovered-*.qpx 2>/dev/null | head -n1)
+    [ -n "$file" ] || fail "no recovery file in $kept"
+    grep -qF "$file; \"cellpaint --recover\" opens it" "$work/err" ||
+        fail "stderr does not name $file: $(cat "$work/err")"
+    start_program --recover
+    settle
+    expect "recovered cell" 30 30 4
+    expect "its neighbour" 50 30 0
+    await_title "untitled* - cellpaint"
+    ctrl_end
+    ;;
+terminate)
+    # A termination signal ends the program at once with status 0, a waiting question or not,
+    # after keeping the unsaved picture.
+    start_server 1024x768
+    for signal in TERM HUP; do
+        rm -rf "$work/state"
+        start_program
+        settle
+        click $((408 + 15 * 4)) 7 1 # colour 4
+        click 30 30 1
+        click 500 133 1
+        await "menu panel" 600 150 7
+        click 500 293 1 # Exit: the save question waits
+        await_text "save question" 28 1
+        kill -s $signal "$app"
+        wait_for_end 2
+        checks=$((checks + 2))
+        [ "$status" = 0 ] || fail "SIG$signal while the question waits ended with $status"
+        ls "$work/state/cellpaint"/recovered-*.qpx >/dev/null 2>&1 ||
+            fail "SIG$signal kept no recovery file"
+    done
     ;;
 *)
     echo "unknown case $case_name"

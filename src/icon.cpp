@@ -1,0 +1,61 @@
+#include "icon.h"
+
+#include <cmath>
+#include <span>
+
+#include "files/picture_file.h"
+#include "picture/picture.h"
+
+namespace cellpaint {
+
+// Made at build time (cmake/embed_bytes.cmake).
+std::span<const std::uint8_t> icon_picture_file();
+
+namespace {
+
+Rgb6 colour_of(float packed) {
+    const auto v = static_cast<std::uint32_t>(std::lround(packed));
+    return {static_cast<std::uint8_t>(v & 63), static_cast<std::uint8_t>((v >> 8) & 63),
+            static_cast<std::uint8_t>((v >> 16) & 63)};
+}
+
+// A grid of 4 x 4 cells with three of them painted.
+PictureData stand_in() {
+    PictureData picture;
+    picture.grid_size = 16;
+    picture.palette = default_palette;
+    picture.cells.assign(256, 0);
+    for (int x = 0; x < 16; ++x)
+        for (int y = 0; y < 16; ++y)
+            if (x % 5 == 0 || y % 5 == 0) picture.cells[static_cast<std::size_t>(x * 16 + y)] = 15;
+    for (int x = 1; x < 5; ++x)
+        for (int y = 1; y < 5; ++y) {
+            picture.cells[static_cast<std::size_t>(x * 16 + y)] = 12;
+            picture.cells[static_cast<std::size_t>((x + 5) * 16 + y + 5)] = 10;
+            picture.cells[static_cast<std::size_t>((x + 10) * 16 + y)] = 9;
+        }
+    return picture;
+}
+
+} // namespace
+
+IconImage icon_image() {
+    PictureDecoding decoding = decode_picture(icon_picture_file());
+    const PictureData picture = icon_picture_file().empty() || !decoding.picture
+                                    ? stand_in()
+                                    : std::move(*decoding.picture);
+    IconImage icon;
+    icon.side = picture.grid_size;
+    icon.indices.resize(static_cast<std::size_t>(icon.side * icon.side));
+    for (int x = 0; x < icon.side; ++x)
+        for (int y = 0; y < icon.side; ++y)
+            icon.indices[static_cast<std::size_t>(y * icon.side + x)] =
+                static_cast<std::uint8_t>(picture.cell(x, y) & 15);
+    for (std::size_t k = 0; k < 16; ++k)
+        // An entry of -1 keeps the screen's colour, which at start is the default one.
+        icon.palette[k] =
+            colour_of(picture.palette[k] < 0 ? default_palette[k] : picture.palette[k]);
+    return icon;
+}
+
+} // namespace cellpaint
