@@ -459,8 +459,8 @@ double SdlHost::sound(int hertz, double seconds) {
 
 void SdlHost::wait_for_event(int ms) {
     SDL_WaitEventTimeout(nullptr, ms);
-    // The wait pumps the events into the queue as it ends.
-    last_pump_ = now();
+    // The next drain pumps again: the events that ended the wait may bring others behind them.
+    last_pump_ = -1;
 }
 
 int SdlHost::sleep_budget_ms(double until) {
