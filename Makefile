@@ -1,8 +1,9 @@
 # Developer front over CMake, once the build dependencies are installed (./test.sh does that).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all test bench run clean
+.PHONY: all test bench run install clean
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
@@ -21,8 +22,16 @@ bench:
 		--benchmark_out_format=console
 	bench/compare.sh $(BUILD)-bench $(BUILD)-bench/micro.txt
 
+# The program with its manual page, desktop entry, MIME type and icon under PREFIX; DESTDIR,
+# when set, is put in front of every path (for packaging).
+install:
+	cmake -S . -B $(BUILD)-install -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_TESTS=OFF \
+	    -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD)-install -j $(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)-install
+
 run: all
 	$(BUILD)/cellpaint
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-install

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "editor/startup.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/termination_signals.h"
@@ -32,25 +33,35 @@ int main(int argc, char** argv) {
     // end the program behind the user's back.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
-    // A logout or a kill ends the program through its host, which keeps unsaved work first.
-    if (!cellpaint::catch_termination_signals())
-        std::fputs("cellpaint: termination signals will end the program without keeping unsaved "
-                   "changes\n",
-                   stderr);
     try {
-        std::vector<std::string> arguments(argv + 1, argv + argc);
-        cellpaint::StartChoices choices;
-        choices.recovery_directory = recovery_directory();
-        if (!arguments.empty() && arguments.front() == "--recover") {
-            choices.recover = true;
-            arguments.erase(arguments.begin());
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        const auto root = cellpaint::FileRoot::working_directory();
+        const cellpaint::CommandLineAnswer answer = cellpaint::answer_command_line(arguments, root);
+        if (answer.done) {
+            std::fputs(answer.err.c_str(), stderr);
+            std::fputs(answer.out.c_str(), stdout);
+            // Help or a version that went nowhere is a failure worth its status.
+            if (std::fflush(stdout) != 0) {
+                std::perror("cellpaint: cannot write to standard output");
+                return 1;
+            }
+            return answer.status;
         }
-        auto host = cellpaint::SdlHost::open();
+        const cellpaint::Options& options = answer.options;
+        // A logout or a kill ends the program through its host, which keeps unsaved work
+        // first; the commands answered above end as any command does.
+        if (!cellpaint::catch_termination_signals())
+            std::fputs("cellpaint: termination signals will end the program without keeping "
+                       "unsaved changes\n",
+                       stderr);
+        cellpaint::StartChoices choices;
+        choices.recover = options.recover;
+        choices.recovery_directory = recovery_directory();
+        auto host = cellpaint::SdlHost::open({options.scale, options.fullscreen});
         if (!host) return 1;
         const cellpaint::IconImage icon = cellpaint::icon_image();
         host->set_icon(icon.side, icon.indices, icon.palette);
-        return cellpaint::run_program(*host, arguments, cellpaint::FileRoot::working_directory(),
-                                      choices);
+        return cellpaint::run_program(*host, options.picture_words, root, choices);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "cellpaint: %s\n", error.what());
     } catch (...) {

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(make g++ cmake pkg-config libsdl2-dev libpng-dev)
-test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick libxtst-dev)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick libxtst-dev man-db)
 
 case "${1:-build}" in
 build) packages=("${build_packages[@]}") ;;

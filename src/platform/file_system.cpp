@@ -252,10 +252,25 @@ bool permission_error(int error) {
 // The result of replacing a file: 0, an error, or the sign that only writing in place can do.
 constexpr int only_in_place = -1;
 
+// Renames the finished temporary file to the target, over an existing one unless refused.
+int rename_into_place(const Target& target, const std::string& name, Existing existing) {
+    const int directory = target.directory.get();
+    if (existing != Existing::refuse)
+        return ::renameat(directory, name.c_str(), directory, target.leaf.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(directory, name.c_str(), directory, target.leaf.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without the flag: a new hard link is refused just as surely.
+    if (::linkat(directory, name.c_str(), directory, target.leaf.c_str(), 0) != 0) return errno;
+    ::unlinkat(directory, name.c_str(), 0);
+    return 0;
+}
+
 int replace(const Target& target, int old_file, bool old_readable,
-            std::span<const std::uint8_t> bytes) {
+            std::span<const std::uint8_t> bytes, Existing existing) {
     const off_t old_size = target.exists ? target.info.st_size : 0;
-    const bool tail = old_size > static_cast<off_t>(bytes.size());
+    const bool tail =
+        existing == Existing::keep_tail && old_size > static_cast<off_t>(bytes.size());
     if (tail && !old_readable) return only_in_place;
 
     // A new file is created as an ordinary open creates one (the umask and the directory's
@@ -278,9 +293,8 @@ int replace(const Target& target, int old_file, bool old_readable,
     if (error == 0 && ::fsync(file.get()) != 0) error = errno;
     if (const int closing = file.close(); error == 0) error = closing;
     if (error == 0 && before_replace_hook()) error = before_replace_hook()();
-    if (error == 0 && ::renameat(target.directory.get(), name.c_str(), target.directory.get(),
-                                 target.leaf.c_str()) != 0)
-        error = permission_error(errno) ? only_in_place : errno;
+    if (error == 0 && (error = rename_into_place(target, name, existing)) != 0)
+        error = permission_error(error) ? only_in_place : error;
     if (error != 0) {
         ::unlinkat(target.directory.get(), name.c_str(), 0);
         return error;
@@ -294,7 +308,8 @@ int replace(const Target& target, int old_file, bool old_readable,
 // A plain write over the file's start, for a file that may be written but not replaced.
 // Growing the file comes first and is undone if it fails, so that a full disk leaves the old
 // bytes as they were.
-int write_in_place(const Target& target, Descriptor file, std::span<const std::uint8_t> bytes) {
+int write_in_place(const Target& target, Descriptor file, std::span<const std::uint8_t> bytes,
+                   Existing existing) {
     const bool created = !target.exists;
     if (created) {
         file = Descriptor(::openat(target.directory.get(), target.leaf.c_str(),
@@ -315,6 +330,9 @@ int write_in_place(const Target& target, Descriptor file, std::span<const std::u
         }
     }
     error = write_all_at(file.get(), bytes.data(), std::min(bytes.size(), old_size), 0);
+    if (error == 0 && existing == Existing::replace && old_size > bytes.size() &&
+        ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0)
+        error = errno;
     if (error == 0 && ::fsync(file.get()) != 0) error = errno;
     if (const int closing = file.close(); error == 0) error = closing;
     return error;
@@ -367,6 +385,8 @@ std::string FileOutcome::reason() const {
         return "read-only file system";
     case EISDIR:
         return "is a directory";
+    case EEXIST:
+        return "already exists";
     case ENXIO:
         return "not a regular file";
     case ENOSPC:
@@ -464,6 +484,11 @@ FileStart read_file_start(const FileRoot& root, const std::string& name, std::si
 
 FileOutcome write_file_start(const FileRoot& root, const std::string& name,
                              std::span<const std::uint8_t> bytes) {
+    return write_file(root, name, bytes, Existing::keep_tail);
+}
+
+FileOutcome write_file(const FileRoot& root, const std::string& name,
+                       std::span<const std::uint8_t> bytes, Existing existing) {
     FileOutcome outcome;
     if (unusable_name(name)) {
         outcome.error = ENOENT;
@@ -472,8 +497,17 @@ FileOutcome write_file_start(const FileRoot& root, const std::string& name,
     const TerminationSignalsHeld held;
     const Base base(root, outcome.error);
     if (!outcome) return outcome;
+    // A dangling link counts as there: following it would create a file somewhere else.
+    if (existing == Existing::refuse && base.has_entry(name)) {
+        outcome.error = EEXIST;
+        return outcome;
+    }
     Target target;
     if ((outcome.error = find_target(base, name, target)) != 0) return outcome;
+    if (existing == Existing::refuse && target.exists) {
+        outcome.error = EEXIST;
+        return outcome;
+    }
     if (target.exists && !S_ISREG(target.info.st_mode)) {
         outcome.error = S_ISDIR(target.info.st_mode) ? EISDIR : ENXIO;
         return outcome;
@@ -500,9 +534,9 @@ FileOutcome write_file_start(const FileRoot& root, const std::string& name,
             return outcome;
         }
     }
-    outcome.error = replace(target, old.get(), readable, bytes);
+    outcome.error = replace(target, old.get(), readable, bytes, existing);
     if (outcome.error == only_in_place)
-        outcome.error = write_in_place(target, std::move(old), bytes);
+        outcome.error = write_in_place(target, std::move(old), bytes, existing);
     return outcome;
 }
 

@@ -66,6 +66,18 @@ FileStart read_file_start(const FileRoot& root, const std::string& name, std::si
 FileOutcome write_file_start(const FileRoot& root, const std::string& name,
                              std::span<const std::uint8_t> bytes);
 
+// What a write does with a file that is already there.
+enum class Existing {
+    keep_tail, // the new bytes go over its start; its bytes beyond them stay
+    replace,   // it becomes exactly the new bytes
+    refuse,    // it stays as it is and the write fails with EEXIST; so does a dangling link
+};
+
+// write_file_start with the choice of what happens to an existing file; the same safe
+// replacement in every case. A refusal holds even against a file that appears meanwhile.
+FileOutcome write_file(const FileRoot& root, const std::string& name,
+                       std::span<const std::uint8_t> bytes, Existing existing);
+
 // The name itself when it exists. Otherwise each path component that does not exist is matched
 // to an entry of its directory that differs only in ASCII letter case (the first in byte order
 // if several); from the first component without such an entry on, the rest is kept as given.

@@ -296,6 +296,100 @@ TEST(FileWriting, FileThatMayNotBeReplacedIsWrittenInPlace) {
     }
 }
 
+// Writing a whole new file: an existing one is cut to the new bytes, or left alone when
+// refused, by the same safe replacement and by the write in place alike.
+TEST(FileWriting, ExistingFileIsReplacedWholeOrRefusedAsAsked) {
+    struct Case {
+        const char* what;
+        Existing existing;
+        std::function<void(const Tree&)> setup;
+        bool read_only_directory;
+        int error;
+        std::map<std::string, Bytes> files;
+        std::set<std::string> entries;
+    };
+    const auto longer = [](const Tree& tree) { tree.put("art/pic.png", old_bytes, 0640); };
+    const auto link = [](const Tree& tree) {
+        tree.directory("art");
+        tree.link("art/pic.png", "elsewhere.png");
+    };
+    const Case cases[] = {
+        {"replaced",
+         Existing::replace,
+         longer,
+         false,
+         0,
+         {{"art/pic.png", new_bytes}},
+         {"pic.png"}},
+        {"replaced in place",
+         Existing::replace,
+         longer,
+         true,
+         0,
+         {{"art/pic.png", new_bytes}},
+         {"pic.png"}},
+        {"created where refused",
+         Existing::refuse,
+         [](const Tree& tree) { tree.directory("art"); },
+         false,
+         0,
+         {{"art/pic.png", new_bytes}},
+         {"pic.png"}},
+        {"existing file refused",
+         Existing::refuse,
+         longer,
+         false,
+         EEXIST,
+         {{"art/pic.png", old_bytes}},
+         {"pic.png"}},
+        {"existing file refused in place",
+         Existing::refuse,
+         longer,
+         true,
+         EEXIST,
+         {{"art/pic.png", old_bytes}},
+         {"pic.png"}},
+        {"dangling link refused", Existing::refuse, link, false, EEXIST, {}, {"pic.png"}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        const Tree tree;
+        row.setup(tree);
+        tree.hand_to_nobody();
+        if (row.read_only_directory) ::chmod((tree / "art").c_str(), 0555);
+        const mode_t mode_before = tree.info("art/pic.png").st_mode;
+        const std::string art = tree / "art";
+        const ChildEnd end = in_child(
+            [&] {
+                return write_file(FileRoot::confined_to(art), "pic.png", new_bytes, row.existing)
+                    .error;
+            },
+            {.unprivileged = true});
+        EXPECT_EQ(end.code, row.error) << FileOutcome{end.code}.reason();
+        for (const auto& [name, bytes] : row.files)
+            EXPECT_EQ(tree.get(name), bytes) << name;
+        if (row.error == 0 && mode_before != 0) {
+            EXPECT_EQ(tree.info("art/pic.png").st_mode, mode_before);
+        }
+        EXPECT_EQ(tree.entries("art"), row.entries);
+    }
+}
+
+// A file that appears while the new one is written still wins over a refusing write.
+TEST(FileWriting, RefusalHoldsAgainstAFileThatAppears) {
+    const Tree tree;
+    set_before_replace_hook([&] {
+        tree.put("pic.png", old_bytes);
+        return 0;
+    });
+    const FileOutcome outcome =
+        write_file(FileRoot::confined_to(tree.top()), "pic.png", new_bytes, Existing::refuse);
+    set_before_replace_hook({});
+    EXPECT_EQ(outcome.error, EEXIST);
+    EXPECT_EQ(tree.get("pic.png"), old_bytes);
+    EXPECT_EQ(tree.entries(), std::set<std::string>{"pic.png"});
+}
+
 // Every failure leaves the old file as it was and no temporary file beside it.
 TEST(FileWriting, FailedSaveKeepsTheOldFile) {
     struct Case {

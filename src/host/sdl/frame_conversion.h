@@ -6,14 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/colour_depth.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {
-
-// A 6-bit palette component widened to 8 bits so that 63 reaches 255.
-constexpr std::uint8_t expand_6_to_8(std::uint8_t v) {
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
 
 // A rectangle of screen pixels: left, top, width and height.
 struct ScreenRect {

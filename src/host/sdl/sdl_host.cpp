@@ -102,7 +102,7 @@ double Clock::now() const {
            static_cast<double>(frequency_);
 }
 
-std::unique_ptr<SdlHost> SdlHost::open() {
+std::unique_ptr<SdlHost> SdlHost::open(const WindowChoices& choices) {
     // Real pixels on high-density displays, so the integer scale never blurs.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
@@ -121,10 +121,13 @@ std::unique_ptr<SdlHost> SdlHost::open() {
     std::unique_ptr<SdlHost> host(new SdlHost);
     SDL_Rect usable{0, 0, RasterScreen::width, RasterScreen::height};
     SDL_GetDisplayUsableBounds(0, &usable);
-    const int scale = fitting_scale(usable.w, usable.h);
-    host->window_ = SDL_CreateWindow("cellpaint", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     RasterScreen::width * scale, RasterScreen::height * scale,
-                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const int fitting = fitting_scale(usable.w, usable.h);
+    const int scale = choices.scale > 0 ? std::min(choices.scale, fitting) : fitting;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (choices.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    host->window_ =
+        SDL_CreateWindow("cellpaint", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         RasterScreen::width * scale, RasterScreen::height * scale, flags);
     if (!host->window_) {
         std::fprintf(stderr, "cellpaint: cannot open a window: %s\n", SDL_GetError());
         return nullptr;

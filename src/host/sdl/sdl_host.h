@@ -29,10 +29,16 @@ union SDL_Event;
 
 namespace cellpaint {
 
+// How the window first opens.
+struct WindowChoices {
+    int scale = 0; // times 640 x 480, at most what fits the display; 0 for the largest that does
+    bool fullscreen = false;
+};
+
 class SdlHost : public Host {
   public:
     // The window host, or null with one line on stderr when no display can be opened.
-    static std::unique_ptr<SdlHost> open();
+    static std::unique_ptr<SdlHost> open(const WindowChoices& choices = {});
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
     SdlHost& operator=(const SdlHost&) = delete;

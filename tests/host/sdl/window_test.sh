@@ -215,6 +215,20 @@ scale_two)
     origin_x=$((origin_x + 1)) origin_y=$((origin_y + 1))
     start_screen_checks
     ;;
+scale_option)
+    # A scale asked for holds where a larger one would fit; one larger than fits gives what fits.
+    start_server 1600x1200
+    start_program --scale 1
+    [ "$WIDTH" = 640 ] && [ "$HEIGHT" = 480 ] || fail "--scale 1 gives ${WIDTH}x$HEIGHT, want 640x480"
+    settle
+    start_screen_checks
+    kill -KILL "$app"
+    wait "$app" 2>/dev/null
+    app=
+    start_program --scale 16
+    checks=$((checks + 2))
+    [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 960 ] || fail "--scale 16 gives ${WIDTH}x$HEIGHT, want 1280x960"
+    ;;
 ctrl_end)
     start_server 1024x768
     start_program

@@ -1,0 +1,86 @@
+// The PNG import on arbitrary bytes, as they come and with every chunk's check value made
+// right, so that mutations reach past the checks into the chunks themselves. Besides not
+// failing, an image is either refused with a one-line reason or becomes a whole picture: its
+// size 2..100, every cell a colour 0..15 and every palette entry a colour, a picture file that
+// reads back as itself, and exported again it imports as the same picture.
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "exchange/png_exchange.h"
+#include "fuzz_support.h"
+
+namespace {
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        c = table[(c ^ data[i]) & 255] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// The bytes with the check value of each whole chunk after the signature recomputed.
+std::vector<std::uint8_t> with_right_checks(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes(data, data + size);
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::size_t length = std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 |
+                                   std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+        if (length > bytes.size() - at - 12) break;
+        const std::uint32_t crc = crc32(bytes.data() + at + 4, length + 4);
+        for (int k = 0; k < 4; ++k)
+            bytes[at + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+        at += length + 12;
+    }
+    return bytes;
+}
+
+void import(std::span<const std::uint8_t> bytes) {
+    using cellpaint::fuzz::check;
+
+    const cellpaint::PngPicture imported = cellpaint::png_to_picture(bytes);
+    if (!imported.picture) {
+        check(!imported.refusal.empty(), "a refusal says why");
+        check(imported.refusal.find('\n') == std::string::npos, "a refusal is one line");
+        return;
+    }
+    const cellpaint::PictureData& picture = *imported.picture;
+    const int n = picture.grid_size;
+    check(n >= cellpaint::min_grid_size && n <= cellpaint::max_grid_size,
+          "the size is a grid size");
+    check(picture.cells.size() == static_cast<std::size_t>(n * n), "every cell is there");
+    check(std::all_of(picture.cells.begin(), picture.cells.end(),
+                      [](std::int16_t c) { return c >= 0 && c <= 15; }),
+          "every cell is a colour");
+    check(std::all_of(picture.palette.begin(), picture.palette.end(),
+                      [](float v) { return cellpaint::valid_palette_value(v) && v >= 0; }),
+          "every palette entry is a colour");
+
+    const cellpaint::PictureDecoding file =
+        cellpaint::decode_picture(cellpaint::encode_picture(picture));
+    check(file.picture && *file.picture == picture, "the picture file reads back as itself");
+
+    const cellpaint::png::Encoding exported = cellpaint::picture_to_png(picture, 1);
+    check(static_cast<bool>(exported), "the picture exports");
+    const cellpaint::PngPicture again = cellpaint::png_to_picture(exported.bytes);
+    check(again.picture && *again.picture == picture, "exported, it imports as itself");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    import({data, size});
+    import(with_right_checks(data, size));
+    return 0;
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+// PNG files for the tests, made and read with libpng directly, so the library under test is
+// checked against libpng itself rather than against its own reading.
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cellpaint::testing {
+
+using PngBytes = std::vector<std::uint8_t>;
+
+struct PngSpec {
+    int width = 1;
+    int height = 1;
+    int colour_type = PNG_COLOR_TYPE_RGB;
+    int bit_depth = 8;
+    bool interlaced = false;
+    std::vector<int> samples = {}; // width x height x channels, row by row from the top
+    std::vector<png_color> palette = {};
+    std::vector<std::uint8_t> palette_alpha = {}; // a tRNS chunk for a palette image
+    std::optional<png_color_16> transparent = {}; // a tRNS chunk for a gray or RGB image
+};
+
+inline int png_channels(int colour_type) {
+    switch (colour_type) {
+    case PNG_COLOR_TYPE_GRAY:
+    case PNG_COLOR_TYPE_PALETTE:
+        return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        return 2;
+    case PNG_COLOR_TYPE_RGB:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+namespace png_detail {
+inline void fail(png_structp, png_const_charp message) {
+    throw std::runtime_error(message);
+}
+inline void quiet(png_structp, png_const_charp) {}
+inline void append(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<PngBytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+inline void flush(png_structp) {}
+} // namespace png_detail
+
+// The file the spec describes; samples are packed into the bit depth as they are.
+// libpng's errors leave as exceptions: the test program is C++ throughout and built with
+// unwind tables, and a failure here is the test's own mistake.
+inline PngBytes make_png(const PngSpec& spec) {
+    PngBytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_detail::fail,
+                                              png_detail::quiet);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, png_detail::append, png_detail::flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
+                 static_cast<png_uint_32>(spec.height), spec.bit_depth, spec.colour_type,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!spec.palette.empty())
+        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+    if (!spec.palette_alpha.empty())
+        png_set_tRNS(png, info, spec.palette_alpha.data(),
+                     static_cast<int>(spec.palette_alpha.size()), nullptr);
+    if (spec.transparent) {
+        png_color_16 colour = *spec.transparent;
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    png_write_info(png, info);
+    const int channels = png_channels(spec.colour_type);
+    const std::size_t row_bits =
+        static_cast<std::size_t>(spec.width) * channels * static_cast<std::size_t>(spec.bit_depth);
+    std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(spec.height),
+                                            std::vector<png_byte>((row_bits + 7) / 8));
+    std::size_t next = 0;
+    for (auto& row : rows) {
+        std::size_t bit = 0;
+        for (int i = 0; i < spec.width * channels; ++i) {
+            const unsigned value = static_cast<unsigned>(spec.samples.at(next++));
+            if (spec.bit_depth == 16) {
+                row[bit / 8] = static_cast<png_byte>(value >> 8);
+                row[bit / 8 + 1] = static_cast<png_byte>(value & 255);
+            } else {
+                const unsigned shift = 8 - spec.bit_depth - bit % 8;
+                row[bit / 8] = static_cast<png_byte>(row[bit / 8] | value << shift);
+            }
+            bit += static_cast<std::size_t>(spec.bit_depth);
+        }
+    }
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows)
+        pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// An opaque 8-bit RGB image of packed 0xRRGGBB pixels, row by row.
+inline PngBytes rgb_png(int width, int height, const std::vector<std::uint32_t>& pixels) {
+    PngSpec spec{.width = width, .height = height};
+    for (const std::uint32_t p : pixels)
+        for (const int shift : {16, 8, 0})
+            spec.samples.push_back(static_cast<int>((p >> shift) & 255));
+    return make_png(spec);
+}
+
+// What libpng reads of a file without any conversion but one index or sample a byte.
+struct PngReadBack {
+    png_uint_32 width = 0, height = 0;
+    int bit_depth = 0, colour_type = 0;
+    std::vector<png_color> palette = {};
+    std::vector<std::uint8_t> samples; // row by row
+};
+
+inline PngReadBack read_back(const PngBytes& bytes) {
+    struct Source {
+        const PngBytes* bytes;
+        std::size_t next = 0;
+    } source{&bytes};
+    const auto read = [](png_structp png, png_bytep data, png_size_t length) {
+        auto* s = static_cast<Source*>(png_get_io_ptr(png));
+        if (s->bytes->size() - s->next < length) png_error(png, "short file");
+        std::copy_n(s->bytes->data() + s->next, length, data);
+        s->next += length;
+    };
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_detail::fail, png_detail::quiet);
+    png_infop info = png_create_info_struct(png);
+    png_set_read_fn(png, &source, read);
+    png_read_info(png, info);
+    PngReadBack result;
+    png_get_IHDR(png, info, &result.width, &result.height, &result.bit_depth, &result.colour_type,
+                 nullptr, nullptr, nullptr);
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count) == PNG_INFO_PLTE)
+        result.palette.assign(colours, colours + count);
+    if (result.bit_depth < 8) png_set_packing(png);
+    png_read_update_info(png, info);
+    const std::size_t row_bytes = png_get_rowbytes(png, info);
+    result.samples.resize(row_bytes * result.height);
+    for (png_uint_32 y = 0; y < result.height; ++y)
+        png_read_row(png, result.samples.data() + y * row_bytes, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return result;
+}
+
+} // namespace cellpaint::testing
