@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build_packages=(make g++ cmake pkg-config libsdl2-dev libpng-dev)
-test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick man-db)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick libxtst-dev man-db)
 fuzz_packages=(clang libclang-rt-dev)
 
 case "${1:-build}" in

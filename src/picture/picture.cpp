@@ -1,6 +1,7 @@
 #include "picture/picture.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/numbers.h"
@@ -62,30 +63,73 @@ void draw_grid_lines(ProgramState& state) {
     }
 }
 
+namespace {
+
+// The corners of cell (i, j) at grid size n as point arguments. Each step in single precision:
+// for sizes that do not divide 400 the rounding decides which edge pixels a cell covers.
+std::pair<Point, Point> cell_corners(int n, int i, int j) {
+    const float size = static_cast<float>(n);
+    const float side = static_cast<float>(grid_side) / size - 1.0f;
+    const float left = static_cast<float>(grid_side) * (static_cast<float>(i) / size);
+    const float top = static_cast<float>(grid_side) * (static_cast<float>(j) / size);
+    return {at(left + 1.0f, top + 1.0f), at(left + side, top + side)};
+}
+
+// The first and last pixel of every column of cells (rows are alike) at one grid size, rounded
+// from cell_corners once per size instead of three divisions for every cell drawn.
+struct CellEdges {
+    int size = 0;
+    std::array<std::int16_t, max_grid_size> low{}, high{};
+};
+
+// Kept out of the drawing path, which then needs no stack frame of its own.
+[[gnu::noinline, gnu::cold]] void fill_cell_edges(CellEdges& edges, int n) {
+    for (int i = 0; i < max_grid_size; ++i) {
+        const auto [first, second] = cell_corners(n, i, 0);
+        edges.low[i] = static_cast<std::int16_t>(round_half_even(first.x));
+        edges.high[i] = static_cast<std::int16_t>(round_half_even(second.x));
+    }
+    edges.size = n;
+}
+
+const CellEdges& cell_edges(int n) {
+    thread_local CellEdges edges;
+    if (edges.size != n) fill_cell_edges(edges, n);
+    return edges;
+}
+
+// A cell past the tables, which no caller asks for, from the rule itself.
+[[gnu::noinline, gnu::cold]] void draw_cell_by_rule(ProgramState& state, int i, int j, int colour) {
+    const auto [first, second] = cell_corners(state.grid_size(), i, j);
+    state.screen.fill_box(first, second, colour);
+}
+
+} // namespace
+
 void draw_cell(ProgramState& state, int i, int j, int colour) {
-    // Each step in single precision: for sizes that do not divide 400 the rounding decides
-    // which edge pixels a cell covers.
-    const float n = state.grid_size();
-    const float side = static_cast<float>(grid_side) / n - 1.0f;
-    const float left = static_cast<float>(grid_side) * (static_cast<float>(i) / n);
-    const float top = static_cast<float>(grid_side) * (static_cast<float>(j) / n);
-    state.screen.fill_box(at(left + 1.0f, top + 1.0f), at(left + side, top + side), colour);
+    const int n = state.grid_size();
+    if (i < 0 || j < 0 || i >= max_grid_size || j >= max_grid_size) {
+        draw_cell_by_rule(state, i, j, colour);
+        return;
+    }
+    const CellEdges& edges = cell_edges(n);
+    state.screen.fill_box(PixelPosition{edges.low[i], edges.low[j]},
+                          PixelPosition{edges.high[i], edges.high[j]}, colour);
 }
 
 void draw_picture(ProgramState& state) {
+    // The fills of draw_cell in its order, with the edges looked up once.
     const int n = state.grid_size();
+    const CellEdges& edges = cell_edges(n);
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            draw_cell(state, i, j, state.cells[i][j]);
+            state.screen.fill_box(PixelPosition{edges.low[i], edges.low[j]},
+                                  PixelPosition{edges.high[i], edges.high[j]}, state.cells[i][j]);
 }
 
 void draw_preview(ProgramState& state) {
     const int n = state.grid_size();
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const PixelPosition p = preview_pixel(i, j);
-            state.screen.set_pixel(at(p.x, p.y), state.cells[i][j]);
-        }
+    state.screen.set_pixel_block(preview_pixel(0, 0), n, n, state.cells[0].data(), max_grid_size);
 }
 
 void draw_preview_frame(ProgramState& state, int colour) {

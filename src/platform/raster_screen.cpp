@@ -1,6 +1,8 @@
 #include "platform/raster_screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -39,11 +41,17 @@ int checked_coordinate(long long value) {
 }
 
 int rounded_coordinate(float value) {
-    // Whole numbers are by far the most common argument and need no rounding.
-    if (value >= min_coordinate && value <= max_coordinate) {
-        const int whole = static_cast<int>(value);
-        if (static_cast<float>(whole) == value) return whole;
+#if FLT_EVAL_METHOD == 0
+    // Adding and taking away 2^23 leaves the nearest integer, halves to even, of any float
+    // within 2^22 of zero, so no argument inside the coordinate range needs a library call.
+    constexpr float two_22 = 4194304.0f, two_23 = 8388608.0f;
+    if (value >= -two_22 && value <= two_22) {
+        const float r = value >= 0 ? (value + two_23) - two_23 : (value - two_23) + two_23;
+        const int whole = static_cast<int>(r);
+        if (whole < min_coordinate || whole > max_coordinate) throw PlatformError(overflow_error);
+        return whole;
     }
+#endif
     const double r = round_half_even(value);
     // The comparison also fails for NaN, which is what an infinite argument rounds to.
     if (!(r >= min_coordinate && r <= max_coordinate)) throw PlatformError(overflow_error);
@@ -61,12 +69,46 @@ bool on_screen(int x, int y) {
     return x >= 0 && x < RasterScreen::width && y >= 0 && y < RasterScreen::height;
 }
 
-// Sets `count` bytes to `colour`; true if any of them held another value.
+// Whether any of `count` bytes differs from `colour`, eight bytes a step.
+bool span_differs(const std::uint8_t* first, int count, std::uint8_t colour) {
+    const std::uint64_t pattern = 0x0101010101010101ull * colour;
+    std::uint64_t difference = 0;
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, first + x, 8);
+        difference |= v ^ pattern;
+    }
+    for (; x < count; ++x)
+        difference |= static_cast<std::uint64_t>(first[x] ^ colour);
+    return difference != 0;
+}
+
+// Sets `count` bytes to `colour`; true if any of them held another value. A span that already
+// holds the colour is only read: redraws mostly find what they draw there already.
 bool fill_span(std::uint8_t* first, int count, std::uint8_t colour) {
-    const bool changed =
-        std::any_of(first, first + count, [colour](std::uint8_t v) { return v != colour; });
+    if (!span_differs(first, count, colour)) return false;
     std::memset(first, colour, static_cast<std::size_t>(count));
-    return changed;
+    return true;
+}
+
+// The same for `count` bytes one screen row apart.
+bool fill_column(std::uint8_t* first, int count, std::uint8_t colour) {
+    constexpr std::ptrdiff_t w = RasterScreen::width;
+    // Four rows a step, as the loads do not depend on each other.
+    unsigned difference = 0;
+    int y = 0;
+    for (; y + 4 <= count; y += 4) {
+        const std::uint8_t* p = first + y * w;
+        difference |= static_cast<unsigned>((p[0] ^ colour) | (p[w] ^ colour) |
+                                            (p[2 * w] ^ colour) | (p[3 * w] ^ colour));
+    }
+    for (; y < count; ++y)
+        difference |= static_cast<unsigned>(first[y * w] ^ colour);
+    if (difference == 0) return false;
+    for (y = 0; y < count; ++y)
+        first[y * w] = colour;
+    return true;
 }
 
 } // namespace
@@ -82,6 +124,24 @@ void RasterScreen::screen_clear() {
     cursor_row = 1;
     cursor_column = 1;
     note_change();
+}
+
+void RasterScreen::note_change(int left, int top, int right, int bottom) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, width - 1);
+    bottom = std::min(bottom, height - 1);
+    if (left > right || top > bottom) return;
+    mark_changed(left, top, right, bottom);
+}
+
+void RasterScreen::mark_changed(int left, int top, int right, int bottom) {
+    ++changes_;
+    for (int row = top / tile_size; row <= bottom / tile_size; ++row) {
+        std::uint64_t* tile = &tiles_[row * tile_columns];
+        for (int column = left / tile_size; column <= right / tile_size; ++column)
+            tile[column] = changes_;
+    }
 }
 
 PixelPosition RasterScreen::take_point(Point p) {
@@ -109,20 +169,20 @@ bool RasterScreen::plot_line(PixelPosition a, PixelPosition b, std::uint8_t colo
     const long long dx = b.x - a.x;
     const long long rise = std::abs(b.y - a.y);
     const int s = b.y >= a.y ? 1 : -1;
-    bool changed = false;
     if (dx == 0) {
         if (a.x < 0 || a.x >= width) return false;
         const int top = std::max(std::min(a.y, b.y), 0);
         const int bottom = std::min(std::max(a.y, b.y), height - 1);
-        for (int y = top; y <= bottom; ++y)
-            changed |= plot(a.x, y, colour);
-    } else if (rise == 0) {
+        return top <= bottom && fill_column(&pixels_[top * width + a.x], bottom - top + 1, colour);
+    }
+    if (rise == 0) {
         if (a.y < 0 || a.y >= height) return false;
         const int left = std::max(a.x, 0);
         const int right = std::min(b.x, width - 1);
-        if (left <= right)
-            changed = fill_span(&pixels_[a.y * width + left], right - left + 1, colour);
-    } else if (rise < dx) {
+        return left <= right && fill_span(&pixels_[a.y * width + left], right - left + 1, colour);
+    }
+    bool changed = false;
+    if (rise < dx) {
         // Only the columns on the screen are walked; the closed form gives each one its row.
         const long long first = std::max<long long>(0, -a.x);
         const long long last = std::min<long long>(dx, width - 1 - a.x);
@@ -146,13 +206,19 @@ bool RasterScreen::plot_line(PixelPosition a, PixelPosition b, std::uint8_t colo
 void RasterScreen::draw_line(Point from, Point to, int colour) {
     const PixelPosition a = take_point(from);
     const PixelPosition b = take_point(to);
-    if (plot_line(a, b, ink(colour))) note_change();
+    if (plot_line(a, b, ink(colour)))
+        mark_changed(std::max(std::min(a.x, b.x), 0), std::max(std::min(a.y, b.y), 0),
+                     std::min(std::max(a.x, b.x), width - 1),
+                     std::min(std::max(a.y, b.y), height - 1));
 }
 
 void RasterScreen::draw_line(Point to, int colour) {
     const PixelPosition a = pen_;
     const PixelPosition b = take_point(to);
-    if (plot_line(a, b, ink(colour))) note_change();
+    if (plot_line(a, b, ink(colour)))
+        mark_changed(std::max(std::min(a.x, b.x), 0), std::max(std::min(a.y, b.y), 0),
+                     std::min(std::max(a.x, b.x), width - 1),
+                     std::min(std::max(a.y, b.y), height - 1));
 }
 
 void RasterScreen::draw_box(Point first, Point second, int colour) {
@@ -163,33 +229,91 @@ void RasterScreen::draw_box(Point first, Point second, int colour) {
     changed |= plot_line({a.x, b.y}, b, c);
     changed |= plot_line(a, {a.x, b.y}, c);
     changed |= plot_line({b.x, a.y}, b, c);
-    if (changed) note_change();
+    if (changed)
+        mark_changed(std::max(std::min(a.x, b.x), 0), std::max(std::min(a.y, b.y), 0),
+                     std::min(std::max(a.x, b.x), width - 1),
+                     std::min(std::max(a.y, b.y), height - 1));
+}
+
+bool RasterScreen::fill_clipped(PixelPosition a, PixelPosition b, std::uint8_t colour) {
+    const int left = std::max(std::min(a.x, b.x), 0);
+    const int right = std::min(std::max(a.x, b.x), width - 1);
+    const int top = std::max(std::min(a.y, b.y), 0);
+    const int bottom = std::min(std::max(a.y, b.y), height - 1);
+    if (left > right || top > bottom) return false;
+    const int count = right - left + 1;
+    int y = top;
+    while (y <= bottom && !span_differs(&pixels_[y * width + left], count, colour))
+        ++y;
+    if (y > bottom) return false;
+    for (; y <= bottom; ++y)
+        std::memset(&pixels_[y * width + left], colour, static_cast<std::size_t>(count));
+    mark_changed(left, top, right, bottom);
+    return true;
+}
+
+void RasterScreen::fill_narrow_box(PixelPosition a, PixelPosition b, std::uint8_t colour) {
+    // The bytes right of the box are written back as they were.
+    const std::uint64_t mask = (std::uint64_t{1} << (8 * (b.x - a.x + 1))) - 1;
+    const std::uint64_t pattern = 0x0101010101010101ull * colour & mask;
+    std::uint8_t* row = &pixels_[a.y * width + a.x];
+    for (int y = a.y; y <= b.y; ++y, row += width) {
+        std::uint64_t v;
+        std::memcpy(&v, row, 8);
+        v = (v & ~mask) | pattern;
+        std::memcpy(row, &v, 8);
+    }
+    mark_changed(a.x, a.y, b.x, b.y);
 }
 
 void RasterScreen::fill_box(Point first, Point second, int colour) {
     const PixelPosition a = take_point(first);
     const PixelPosition b = take_point(second);
-    const int left = std::max(std::min(a.x, b.x), 0);
-    const int right = std::min(std::max(a.x, b.x), width - 1);
-    const int top = std::max(std::min(a.y, b.y), 0);
-    const int bottom = std::min(std::max(a.y, b.y), height - 1);
-    if (left > right || top > bottom) return;
-    const std::uint8_t c = ink(colour);
-    bool changed = false;
-    for (int y = top; y <= bottom; ++y) {
-        changed |= fill_span(&pixels_[y * width + left], right - left + 1, c);
-    }
-    if (changed) note_change();
+    fill_box(a, b, colour);
 }
 
 void RasterScreen::set_pixel(Point p, int colour) {
     const PixelPosition at = take_point(p);
-    if (plot(at.x, at.y, ink(colour))) note_change();
+    if (plot(at.x, at.y, ink(colour))) mark_changed(at.x, at.y, at.x, at.y);
 }
 
-int RasterScreen::get_pixel(int x, int y) const {
-    if (!on_screen(x, y)) return -1;
-    return pixels_[y * width + x];
+void RasterScreen::set_pixel(PixelPosition p, int colour) {
+    pen_ = p;
+    if (plot(p.x, p.y, ink(colour))) mark_changed(p.x, p.y, p.x, p.y);
+}
+
+void RasterScreen::set_pixel_block(PixelPosition origin, int columns, int rows,
+                                   const std::int16_t* values, int column_stride) {
+    if (columns <= 0 || rows <= 0) return;
+    pen_ = {origin.x + columns - 1, origin.y + rows - 1};
+    // Only the part on the screen is walked.
+    const int first_column = std::max(0, -origin.x);
+    const int last_column = std::min(columns - 1, width - 1 - origin.x);
+    const int first_row = std::max(0, -origin.y);
+    const int last_row = std::min(rows - 1, height - 1 - origin.y);
+    if (first_column > last_column || first_row > last_row) return;
+    // Looked at before anything is written: a redraw mostly finds every value there already.
+    auto column_differs = [&](int i) {
+        const std::int16_t* column = values + static_cast<std::ptrdiff_t>(i) * column_stride;
+        const std::uint8_t* pixel = &pixels_[(origin.y + first_row) * width + origin.x + i];
+        unsigned difference = 0;
+        for (int j = first_row; j <= last_row; ++j, pixel += width)
+            difference |= static_cast<unsigned>(*pixel ^ ink(column[j]));
+        return difference != 0;
+    };
+    int i = first_column;
+    while (i <= last_column && !column_differs(i))
+        ++i;
+    if (i > last_column) return;
+    const int first_changed = i;
+    for (; i <= last_column; ++i) {
+        const std::int16_t* column = values + static_cast<std::ptrdiff_t>(i) * column_stride;
+        std::uint8_t* pixel = &pixels_[(origin.y + first_row) * width + origin.x + i];
+        for (int j = first_row; j <= last_row; ++j, pixel += width)
+            *pixel = ink(column[j]);
+    }
+    mark_changed(origin.x + first_changed, origin.y + first_row, origin.x + last_column,
+                 origin.y + last_row);
 }
 
 void RasterScreen::draw_circle(Point centre, float radius, int colour) {
@@ -199,8 +323,9 @@ void RasterScreen::draw_circle(Point centre, float radius, int colour) {
     // Also refuses NaN and infinity; a larger radius would only walk off the screen.
     if (!(rounded <= max_coordinate)) throw PlatformError(overflow_error);
     const std::uint8_t ink_colour = ink(colour);
+    const int y0 = static_cast<int>(rounded);
     int x = 0;
-    int y = static_cast<int>(rounded);
+    int y = y0;
     int d = 1 - y;
     bool changed = false;
     for (;;) {
@@ -220,7 +345,9 @@ void RasterScreen::draw_circle(Point centre, float radius, int colour) {
         d = d + 2 * x + 3;
         ++x;
     }
-    if (changed) note_change();
+    if (changed)
+        mark_changed(std::max(c.x - y0, 0), std::max(c.y - y0, 0), std::min(c.x + y0, width - 1),
+                     std::min(c.y + y0, height - 1));
 }
 
 void RasterScreen::paint_region(Point start, int fill, int border) {
@@ -274,7 +401,7 @@ void RasterScreen::paint_region(Point start, int fill, int border) {
             std::replace(row + min_x, row + max_x + 1, mark_value, fill_colour);
         }
     }
-    note_change();
+    mark_changed(min_x, min_y, max_x, max_y);
 }
 
 void RasterScreen::capture_image(Point first, Point second, ImageBuffer& buffer) {
@@ -290,13 +417,12 @@ void RasterScreen::capture_image(Point first, Point second, ImageBuffer& buffer)
     buffer.width = w;
     buffer.height = h;
     buffer.pixels.assign(static_cast<std::size_t>(w) * h, 0);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const int v = get_pixel(left + x, top + y);
-            if (v > 0)
-                buffer.pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(v);
-        }
-    }
+    // Pixels off the screen stay 0; the rows on it are copied whole.
+    const int first_x = std::max(left, 0), last_x = std::min(left + w - 1, width - 1);
+    if (first_x > last_x) return;
+    for (int y = std::max(top, 0); y <= std::min(top + h - 1, height - 1); ++y)
+        std::memcpy(&buffer.pixels[static_cast<std::size_t>(y - top) * w + (first_x - left)],
+                    &pixels_[y * width + first_x], static_cast<std::size_t>(last_x - first_x + 1));
 }
 
 void RasterScreen::stamp_image(Point top_left, const ImageBuffer& buffer) {
@@ -319,7 +445,7 @@ void RasterScreen::stamp_image(Point top_left, const ImageBuffer& buffer) {
             row[x] = v;
         }
     }
-    if (changed) note_change();
+    if (changed) mark_changed(p.x, p.y, p.x + w - 1, p.y + h - 1);
 }
 
 void RasterScreen::set_palette_entry(int index, std::int32_t value) {

@@ -3,7 +3,9 @@
 // The 640 x 480 screen of colour indices with its 16-entry palette and drawing primitives.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace cellpaint {
@@ -63,8 +65,27 @@ class RasterScreen {
     void draw_box(Point a, Point b, int colour);
     void fill_box(Point a, Point b, int colour);
     void set_pixel(Point p, int colour);
+    // The same with absolute whole-pixel points, for redraws that already work in pixels.
+    void fill_box(PixelPosition a, PixelPosition b, int colour) {
+        pen_ = b;
+        const auto c =
+            static_cast<std::uint8_t>(colour < 0 || colour > 15 ? default_colour : colour);
+        const NarrowBox box = narrow_box(a, b, c);
+        if (box == NarrowBox::differs)
+            fill_narrow_box(a, b, c);
+        else if (box == NarrowBox::other)
+            fill_clipped(a, b, c);
+    }
+    void set_pixel(PixelPosition p, int colour);
+    // As set_pixel at origin + (i, j) with values[i * column_stride + j], for every column i
+    // (outer) and row j (inner) of the block: the pen ends at the block's last pixel.
+    void set_pixel_block(PixelPosition origin, int columns, int rows, const std::int16_t* values,
+                         int column_stride);
     // Colour index at (x, y), or -1 off the screen; the pen stays.
-    int get_pixel(int x, int y) const;
+    int get_pixel(int x, int y) const {
+        if (x < 0 || x >= width || y < 0 || y >= height) return -1;
+        return pixels_[y * width + x];
+    }
     void draw_circle(Point centre, float radius, int colour);
     void paint_region(Point start, int fill, int border);
     void capture_image(Point a, Point b, ImageBuffer& buffer);
@@ -79,9 +100,22 @@ class RasterScreen {
     // Raw access for the text console and the hosts; y * width + x.
     const std::uint8_t* pixels() const { return pixels_.data(); }
     std::uint8_t* pixels() { return pixels_.data(); }
-    // Counts every change of pixels or palette, so a host presents only what changed.
+
+    // Counts every change of pixels or palette, so a host presents only when something changed.
     std::uint64_t changes() const { return changes_; }
-    void note_change() { ++changes_; }
+    // Each tile of 16 x 16 pixels keeps the count of its last change, so a host converts and
+    // sends only the tiles changed since it last looked.
+    static constexpr int tile_size = 16;
+    static constexpr int tile_columns = width / tile_size;
+    static constexpr int tile_rows = height / tile_size;
+    std::uint64_t tile_changed_at(int column, int row) const {
+        const std::uint64_t tile = tiles_[row * tile_columns + column];
+        return tile > whole_changed_at_ ? tile : whole_changed_at_;
+    }
+    // For writers through pixels(): the whole screen changed, or only the rectangle between
+    // two corners (both included, clipped to the screen).
+    void note_change() { whole_changed_at_ = ++changes_; }
+    void note_change(int left, int top, int right, int bottom);
 
     // The text cursor (row 1..30, column 1..80); the console moves it, the screen resets it.
     int cursor_row = 1;
@@ -93,11 +127,41 @@ class RasterScreen {
     // Sets the on-screen pixels of the line rule; true if any pixel changed.
     bool plot_line(PixelPosition a, PixelPosition b, std::uint8_t colour);
     bool plot(int x, int y, std::uint8_t colour);
+    // A box narrower than eight pixels with its corners in order, on the screen and above its
+    // last row (the cells of large pictures) is checked eight bytes a row, without a call:
+    // redraws mostly find their colour there already.
+    enum class NarrowBox { holds, differs, other };
+    NarrowBox narrow_box(PixelPosition a, PixelPosition b, std::uint8_t colour) const {
+        if constexpr (std::endian::native == std::endian::little) {
+            const int count = b.x - a.x + 1;
+            if (count < 1 || count > 7 || a.x < 0 || b.x >= width || a.y < 0 || b.y < a.y ||
+                b.y >= height - 1)
+                return NarrowBox::other;
+            const std::uint64_t mask = (std::uint64_t{1} << (8 * count)) - 1;
+            const std::uint64_t pattern = 0x0101010101010101ull * colour & mask;
+            const std::uint8_t* row = &pixels_[a.y * width + a.x];
+            for (int y = a.y; y <= b.y; ++y, row += width) {
+                std::uint64_t v;
+                std::memcpy(&v, row, 8);
+                if ((v ^ pattern) & mask) return NarrowBox::differs;
+            }
+            return NarrowBox::holds;
+        }
+        return NarrowBox::other;
+    }
+    // Fills a box that narrow_box found to differ.
+    void fill_narrow_box(PixelPosition a, PixelPosition b, std::uint8_t colour);
+    // Fills the rectangle cut to the screen; true if any pixel changed. The corners need no order.
+    bool fill_clipped(PixelPosition a, PixelPosition b, std::uint8_t colour);
+    // Counts one change and marks the tiles under an on-screen rectangle with it.
+    void mark_changed(int left, int top, int right, int bottom);
 
     std::array<std::uint8_t, width * height> pixels_{};
     std::array<Rgb6, 16> palette_{};
     PixelPosition pen_{320, 240};
     std::uint64_t changes_ = 0;
+    std::uint64_t whole_changed_at_ = 0;
+    std::array<std::uint64_t, tile_columns * tile_rows> tiles_{};
 };
 
 } // namespace cellpaint

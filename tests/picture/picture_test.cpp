@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "picture/picture_fixture.h"
 
 namespace cellpaint::testing {
@@ -51,6 +53,7 @@ TEST_F(PictureTest, CellsLinesAndFrameFollowTheGridSize) {
         {"2", 2, 1, 1, {201, 201, 399, 399}, 200, {0, 200, 400}, 400},
         {"32 rounds its pitch to even", 32, 0, 0, {1, 1, 12, 12}, 12, {0, 12, 24}, 396},
         {"3 covers its grid line", 3, 1, 0, {134, 1, 266, 132}, 133, {0, 133, 266}, 399},
+        {"a column past the tables", 100, 100, 0, {401, 1, 403, 3}, 4, {0, 4, 8}, 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,6 +74,30 @@ TEST_F(PictureTest, CellsLinesAndFrameFollowTheGridSize) {
         platform.screen.screen_clear();
         draw_preview_frame(state, 15);
         EXPECT_EQ(bounds_of(15), (Box{409, 21, 410 + c.size, 22 + c.size}));
+    }
+}
+
+TEST_F(PictureTest, EveryCellAtEverySizeFollowsTheSinglePrecisionRule) {
+    for (int n = 2; n <= 100; ++n) {
+        ASSERT_TRUE(state.set_grid_size(n));
+        for (int i = 0; i < n; ++i) {
+            // Each step rounded to single precision, then to the nearest integer, half to even.
+            const float size = static_cast<float>(n), fi = static_cast<float>(i);
+            const float j = static_cast<float>(n - 1 - i);
+            const float side = 400.0f / size - 1.0f;
+            const float left = 400.0f * (fi / size), top = 400.0f * (j / size);
+            const Box want{static_cast<int>(std::nearbyint(left + 1.0f)),
+                           static_cast<int>(std::nearbyint(top + 1.0f)),
+                           static_cast<int>(std::nearbyint(left + side)),
+                           static_cast<int>(std::nearbyint(top + side))};
+            draw_cell(state, i, n - 1 - i, 9);
+            const bool inside =
+                pixel(want.left, want.top) == 9 && pixel(want.right, want.bottom) == 9 &&
+                pixel(want.left - 1, want.top) != 9 && pixel(want.left, want.top - 1) != 9 &&
+                pixel(want.right + 1, want.bottom) != 9 && pixel(want.right, want.bottom + 1) != 9;
+            ASSERT_TRUE(inside) << "size " << n << ", cell " << i;
+            platform.screen.fill_box(at(want.left, want.top), at(want.right, want.bottom), 0);
+        }
     }
 }
 
@@ -97,6 +124,20 @@ TEST_F(PictureTest, PreviewAndPictureShowEveryCell) {
             EXPECT_EQ(preview(i, j), state.cells[i][j]);
             EXPECT_EQ(pixel(100 * i + 50, 100 * j + 50), state.cells[i][j]);
         }
+}
+
+TEST_F(PictureTest, PreviewShowsStrayValuesInTheForegroundAndEndsAtItsLastPixel) {
+    ASSERT_TRUE(state.set_grid_size(3));
+    set_picture({"012", "345", "678"});
+    state.cells[1][1] = 16;
+    state.cells[2][0] = -1;
+    state.cells[3][0] = 4; // outside the picture
+    draw_preview(state);
+    EXPECT_EQ(preview(1, 1), 15);
+    EXPECT_EQ(preview(2, 0), 15);
+    EXPECT_EQ(preview(2, 2), 8);
+    EXPECT_EQ(preview(3, 0), 0);
+    EXPECT_EQ(platform.screen.pen_position(), preview_pixel(2, 2));
 }
 
 TEST_F(PictureTest, ColourBarCellsShareAColumnWithTheLaterOneOnTop) {

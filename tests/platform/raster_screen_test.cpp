@@ -242,6 +242,8 @@ TEST(RasterScreenPoints, RoundHalfToEvenAndAddOffsetsToThePen) {
         {"half up to even", {at(23.5f, 3.5f)}, {24, 4}},
         {"nearest", {at(267.67f, 0.49f)}, {268, 0}},
         {"negative half", {at(-0.5f, -1.5f)}, {0, -2}},
+        {"negative halves to even", {at(-2.5f, -3.5f)}, {-2, -4}},
+        {"just below a half", {at(0.49999997f, 1.4999999f)}, {0, 1}},
         {"relative", {at(100, 100), step(-3, 7)}, {97, 107}},
         {"relative rounded", {at(100, 100), step(0.5f, 1.5f)}, {100, 102}},
         {"relative chain", {at(0, 0), step(5, 5), step(5, 5)}, {10, 10}},
@@ -286,6 +288,72 @@ TEST(RasterScreenPoints, CoordinatesOutsideSixteenBitsOverflow) {
         RasterScreen screen;
         EXPECT_EQ(platform_error_of([&] { row.action(screen); }), overflow_error);
         EXPECT_TRUE(lit(screen).empty());
+    }
+}
+
+// A screen of scattered indices, so a fill that touches a pixel it should not shows.
+RasterScreen scattered_screen() {
+    RasterScreen screen;
+    for (int i = 0; i < RasterScreen::width * RasterScreen::height; ++i)
+        screen.pixels()[i] = static_cast<std::uint8_t>((i * 7 + i / 640 * 3) % 16);
+    return screen;
+}
+
+std::vector<std::uint8_t> copy_of(const RasterScreen& screen) {
+    return {screen.pixels(), screen.pixels() + RasterScreen::width * RasterScreen::height};
+}
+
+TEST(RasterScreenBox, EveryNarrowAndWideFillTouchesItsRectangleAlone) {
+    // Boxes up to nine pixels each way, in the middle, against the right edge and on the last
+    // rows, where the narrow fills must not read or write past their rows.
+    const std::vector<PixelPosition> origins = {{10, 10}, {633, 200}, {636, 472}, {0, 479}};
+    for (const PixelPosition o : origins)
+        for (int w = 1; w <= 9; ++w)
+            for (int h = 1; h <= 9; ++h)
+                for (const bool swapped : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << "(" << o.x << "," << o.y << ") " << w
+                                                      << " x " << h << (swapped ? " swapped" : ""));
+                    RasterScreen screen = scattered_screen();
+                    std::vector<std::uint8_t> want = copy_of(screen);
+                    for (int y = o.y; y < o.y + h && y < RasterScreen::height; ++y)
+                        for (int x = o.x; x < o.x + w && x < RasterScreen::width; ++x)
+                            want[y * RasterScreen::width + x] = 5;
+                    const PixelPosition a = o, b{o.x + w - 1, o.y + h - 1};
+                    if (swapped)
+                        screen.fill_box(b, a, 5);
+                    else
+                        screen.fill_box(a, b, 5);
+                    ASSERT_EQ(copy_of(screen), want);
+                    EXPECT_EQ(screen.pen_position(), swapped ? a : b);
+                }
+}
+
+TEST(RasterScreenPixels, BlockWritesColumnsOfValuesAsSinglePixelsWould) {
+    struct Row {
+        std::string name;
+        PixelPosition origin;
+        int columns, rows;
+    };
+    const std::vector<Row> rows = {
+        {"inside", {410, 22}, 5, 4},
+        {"cut on every side", {-2, -3}, 700, 500},
+        {"past the right edge", {637, 100}, 6, 3},
+        {"wholly off", {640, 0}, 3, 3},
+        {"one pixel", {0, 0}, 1, 1},
+    };
+    // Column-major values with a stride of 600, strays included, as the cell tables hold them.
+    std::vector<std::int16_t> values(700 * 600);
+    for (std::size_t k = 0; k < values.size(); ++k)
+        values[k] = static_cast<std::int16_t>(k % 19 - 1);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RasterScreen by_block = scattered_screen(), by_pixel = scattered_screen();
+        by_block.set_pixel_block(row.origin, row.columns, row.rows, values.data(), 600);
+        for (int i = 0; i < row.columns; ++i)
+            for (int j = 0; j < row.rows; ++j)
+                by_pixel.set_pixel(at(row.origin.x + i, row.origin.y + j), values[i * 600 + j]);
+        EXPECT_EQ(copy_of(by_block), copy_of(by_pixel));
+        EXPECT_EQ(by_block.pen_position(), by_pixel.pen_position());
     }
 }
 
@@ -516,6 +584,25 @@ TEST(RasterScreenImage, RoundTripReproducesThePicture) {
     EXPECT_EQ(lit(moved), shifted(lit(screen), 597, 437));
 }
 
+TEST(RasterScreenImage, CaptureHoldsZeroWherePastTheScreen) {
+    const RasterScreen screen = scattered_screen();
+    for (const auto& [a, b] : std::vector<std::pair<Point, Point>>{{at(630, 470), at(645, 479)},
+                                                                   {at(-6, -3), at(9, 12)}}) {
+        RasterScreen copy = screen;
+        ImageBuffer buffer;
+        copy.capture_image(a, b, buffer);
+        const int left = static_cast<int>(std::min(a.x, b.x));
+        const int top = static_cast<int>(std::min(a.y, b.y));
+        for (int y = 0; y < buffer.height; ++y)
+            for (int x = 0; x < buffer.width; ++x) {
+                const int on_screen = screen.get_pixel(left + x, top + y);
+                ASSERT_EQ(buffer.pixels[static_cast<std::size_t>(y) * buffer.width + x],
+                          on_screen < 0 ? 0 : on_screen)
+                    << x << "," << y;
+            }
+    }
+}
+
 TEST(RasterScreenImage, SizeRuleAndPlacementLimits) {
     struct Capture {
         std::string name;
@@ -645,6 +732,67 @@ TEST(RasterScreenState, EachDrawingCallCountsOneChangeWhenItChangesSomething) {
         const auto before = screen.changes();
         row.action(screen);
         EXPECT_EQ(screen.changes() - before, row.counted);
+    }
+}
+
+// The tiles whose change count passed `since`, as (column, row).
+Pixels tiles_changed_since(const RasterScreen& screen, std::uint64_t since) {
+    Pixels tiles;
+    for (int row = 0; row < RasterScreen::tile_rows; ++row)
+        for (int column = 0; column < RasterScreen::tile_columns; ++column)
+            if (screen.tile_changed_at(column, row) > since) tiles.insert({column, row});
+    return tiles;
+}
+
+Pixels all_tiles() {
+    Pixels tiles;
+    for (int row = 0; row < RasterScreen::tile_rows; ++row)
+        for (int column = 0; column < RasterScreen::tile_columns; ++column)
+            tiles.insert({column, row});
+    return tiles;
+}
+
+TEST(RasterScreenState, ChangesMarkTheTilesTheyTouch) {
+    struct Row {
+        std::string name;
+        std::function<void(RasterScreen&)> action;
+        Pixels tiles;
+    };
+    const std::vector<Row> rows = {
+        {"cell inside a tile",
+         [](RasterScreen& s) { s.fill_box(at(17, 17), at(19, 19), 3); },
+         {{1, 1}}},
+        {"box over four tiles",
+         [](RasterScreen& s) { s.fill_box(at(15, 31), at(16, 32), 3); },
+         {{0, 1}, {1, 1}, {0, 2}, {1, 2}}},
+        {"pixel", [](RasterScreen& s) { s.set_pixel(at(639, 479), 3); }, {{39, 29}}},
+        {"block",
+         [](RasterScreen& s) {
+             const std::int16_t v[2] = {3, 3};
+             s.set_pixel_block({47, 20}, 2, 1, v, 1);
+         },
+         {{2, 1}, {3, 1}}},
+        {"vertical line",
+         [](RasterScreen& s) { s.draw_line(at(20, 0), at(20, 40), 3); },
+         {{1, 0}, {1, 1}, {1, 2}}},
+        {"line cut at the edge",
+         [](RasterScreen& s) { s.draw_line(at(-50, 5), at(5, 5), 3); },
+         {{0, 0}}},
+        {"text written directly", [](RasterScreen& s) { s.note_change(); }, all_tiles()},
+        {"rectangle written directly",
+         [](RasterScreen& s) { s.note_change(630, -5, 700, 20); },
+         {{39, 0}, {39, 1}}},
+        {"rectangle off the screen", [](RasterScreen& s) { s.note_change(640, 0, 650, 9); }, {}},
+        {"palette", [](RasterScreen& s) { s.set_palette_entry(2, 0); }, all_tiles()},
+        {"unchanged fill", [](RasterScreen& s) { s.fill_box(at(200, 0), at(400, 200), 0); }, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RasterScreen screen;
+        screen.fill_box(at(100, 100), at(101, 101), 1);
+        const std::uint64_t before = screen.changes();
+        row.action(screen);
+        EXPECT_EQ(tiles_changed_since(screen, before), row.tiles);
     }
 }
 

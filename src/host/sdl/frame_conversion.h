@@ -11,10 +11,24 @@
 
 namespace cellpaint {
 
-// Writes the whole 640 x 480 index frame, each pixel as a scale x scale square, into a 32-bit
-// destination whose rows are pitch_pixels apart. Indices above 15 use their low four bits, so no
-// byte of the frame can read outside the table.
-void convert_frame(const std::uint8_t* indices, const std::array<std::uint32_t, 16>& colours,
-                   int scale, std::uint32_t* destination, int pitch_pixels);
+// A rectangle of screen pixels: left, top, width and height.
+struct ScreenRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+// Writes a rectangle of the 640 x 480 index frame, each pixel as a scale x scale square, into a
+// 32-bit destination that holds the whole scaled image from its top-left pixel, rows
+// pitch_pixels apart; the rest of the destination stays as it was. Indices above 15 use their
+// low four bits, so no byte of the frame can read outside the table.
+void convert_rect(const std::uint8_t* indices, const std::array<std::uint32_t, 16>& colours,
+                  int scale, std::uint32_t* destination, int pitch_pixels, ScreenRect rect);
+
+// The whole frame.
+inline void convert_frame(const std::uint8_t* indices, const std::array<std::uint32_t, 16>& colours,
+                          int scale, std::uint32_t* destination, int pitch_pixels) {
+    convert_rect(indices, colours, scale, destination, pitch_pixels,
+                 {0, 0, RasterScreen::width, RasterScreen::height});
+}
 
 } // namespace cellpaint

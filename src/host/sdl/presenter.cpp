@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "host/sdl/drawable_size.h"
 #include "host/sdl/frame_conversion.h"
@@ -57,7 +58,6 @@ void Presenter::show_edit_cursor(int row, int column, bool insert) {
     edit_insert_ = insert;
     // A cursor that moves is lit at once, so typing never shows it missing.
     edit_since_ = clock_.now();
-    window_dirty_ = true;
 }
 
 void Presenter::show_help(bool shown) {
@@ -143,10 +143,15 @@ bool Presenter::edit_cursor_lit() const {
     return std::fmod(t, 2 * blink_phase) < blink_phase;
 }
 
+Presenter::EditCursor Presenter::edit_cursor_now() const {
+    const bool lit = edit_cursor_lit();
+    return lit ? EditCursor{edit_row_, edit_column_, edit_insert_, true} : EditCursor{};
+}
+
 bool Presenter::frame_stale() const {
     return window_dirty_ || !presented_anything_ ||
            (screen_ && screen_->changes() != presented_changes_) ||
-           edit_cursor_lit() != presented_cursor_lit_;
+           edit_cursor_now() != shown_cursor_;
 }
 
 double Presenter::next_wake(double now) const {
@@ -167,6 +172,18 @@ void Presenter::present_if_due() {
     if (frame_stale() && clock_.now() - last_present_ >= refresh_period_) present();
 }
 
+bool Presenter::partial_present_possible(const SDL_Surface* surface) const {
+    const int visible_width =
+        visible_width_ > 0 ? std::min(visible_width_, surface->w) : surface->w;
+    const int visible_height =
+        visible_height_ > 0 ? std::min(visible_height_, surface->h) : surface->h;
+    // The list of controls lies over everything: while it shows, every present is whole.
+    return presented_anything_ && !window_dirty_ && !help_shown_ && screen_ &&
+           surface == surface_ && surface->w == surface_width_ && surface->h == surface_height_ &&
+           visible_width == drawn_visible_width_ && visible_height == drawn_visible_height_ &&
+           screen_->palette() == shown_palette_;
+}
+
 void Presenter::present() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) {
@@ -174,11 +191,100 @@ void Presenter::present() {
         last_present_ = clock_.now();
         return;
     }
+    if (partial_present_possible(surface)) {
+        const EditCursor cursor = edit_cursor_now();
+        const std::vector<ScreenRect> rects = changed_rects(cursor);
+        shown_cursor_ = cursor;
+        presented_changes_ = screen_->changes();
+        if (!rects.empty()) {
+            draw_rects(surface, rects);
+            const int s = viewport_.scale;
+            std::vector<SDL_Rect> window_rects;
+            window_rects.reserve(rects.size());
+            for (const ScreenRect& r : rects) {
+                // Cut to a window too small for the image.
+                SDL_Rect w{viewport_.left + r.x * s, viewport_.top + r.y * s, r.w * s, r.h * s};
+                w.w = std::min(w.w, surface->w - w.x);
+                w.h = std::min(w.h, surface->h - w.y);
+                if (w.w > 0 && w.h > 0) window_rects.push_back(w);
+            }
+            if (!window_rects.empty())
+                SDL_UpdateWindowSurfaceRects(window_, window_rects.data(),
+                                             static_cast<int>(window_rects.size()));
+            last_present_ = clock_.now();
+        }
+        return;
+    }
     draw(surface, visible_width_, visible_height_);
     SDL_UpdateWindowSurface(window_);
     presented_anything_ = true;
     window_dirty_ = false;
     last_present_ = clock_.now();
+}
+
+std::vector<ScreenRect> Presenter::changed_rects(const EditCursor& cursor) {
+    constexpr int tile = RasterScreen::tile_size;
+    constexpr int columns = RasterScreen::tile_columns, rows = RasterScreen::tile_rows;
+    std::array<bool, columns * rows> dirty{};
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            dirty[row * columns + column] =
+                screen_->tile_changed_at(column, row) > presented_changes_;
+    // The edit cursor's text cell lies in one tile: where it was, the frame comes back; where
+    // it is, the bar is drawn again.
+    if (cursor != shown_cursor_) {
+        for (const EditCursor& c : {cursor, shown_cursor_})
+            if (c.lit) dirty[(c.row - 1) * columns + (c.column - 1) * 8 / tile] = true;
+    }
+
+    // Runs of dirty tiles in each tile row, joined with the run of the same columns above.
+    std::vector<ScreenRect> rects;
+    std::vector<std::size_t> open; // rects that reach the row above, by index
+    for (int row = 0; row < rows; ++row) {
+        std::vector<std::size_t> reaching;
+        for (int column = 0; column < columns;) {
+            if (!dirty[row * columns + column]) {
+                ++column;
+                continue;
+            }
+            const int first = column;
+            while (column < columns && dirty[row * columns + column])
+                ++column;
+            const ScreenRect run{first * tile, row * tile, (column - first) * tile, tile};
+            std::size_t joined = rects.size();
+            for (const std::size_t k : open)
+                if (rects[k].x == run.x && rects[k].w == run.w) joined = k;
+            if (joined < rects.size())
+                rects[joined].h += tile;
+            else
+                rects.push_back(run);
+            reaching.push_back(joined);
+        }
+        open = std::move(reaching);
+    }
+    // Many scattered rectangles cost more to send one by one than their bounds at once.
+    constexpr std::size_t most_rects = 32;
+    if (rects.size() > most_rects) {
+        int left = RasterScreen::width, top = RasterScreen::height, right = 0, bottom = 0;
+        for (const ScreenRect& r : rects) {
+            left = std::min(left, r.x);
+            top = std::min(top, r.y);
+            right = std::max(right, r.x + r.w);
+            bottom = std::max(bottom, r.y + r.h);
+        }
+        rects.assign(1, ScreenRect{left, top, right - left, bottom - top});
+    }
+    return rects;
+}
+
+void Presenter::map_colours(const SDL_Surface* surface) {
+    for (int k = 0; k < 16; ++k) {
+        const Rgb6 c = screen_->palette(k);
+        const std::uint8_t r = expand_6_to_8(c.red), g = expand_6_to_8(c.green),
+                           b = expand_6_to_8(c.blue);
+        colours_[k] = SDL_MapRGB(surface->format, r, g, b);
+        argb_[k] = 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+    }
 }
 
 void Presenter::draw(SDL_Surface* surface) {
@@ -200,57 +306,59 @@ void Presenter::draw(SDL_Surface* surface, int visible_width, int visible_height
         update_cursor_image();
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     }
-    const int s = viewport_.scale;
-    const bool lit = edit_cursor_lit();
+    const EditCursor cursor = edit_cursor_now();
     if (screen_) {
-        std::array<std::uint32_t, 16> colours{};
-        std::array<std::uint32_t, 16> argb{};
-        for (int k = 0; k < 16; ++k) {
-            const Rgb6 c = screen_->palette(k);
-            const std::uint8_t r = expand_6_to_8(c.red), g = expand_6_to_8(c.green),
-                               b = expand_6_to_8(c.blue);
-            colours[k] = SDL_MapRGB(surface->format, r, g, b);
-            argb[k] = 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
-        }
-        // The image is clipped to a window too small for it at scale 1.
-        const int w = std::min(RasterScreen::width * s, surface->w - viewport_.left);
-        const int h = std::min(RasterScreen::height * s, surface->h - viewport_.top);
-        const int image_width = RasterScreen::width * s, image_height = RasterScreen::height * s;
-        const bool direct =
-            surface->format->BytesPerPixel == 4 && w == image_width && h == image_height;
-        if (direct) {
-            if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-            auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
-                           viewport_.top * surface->pitch + viewport_.left * 4;
-            convert_frame(screen_->pixels(), colours, s, reinterpret_cast<std::uint32_t*>(origin),
-                          surface->pitch / 4);
-            if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        } else {
-            if (!staging_surface_ || staging_surface_->w != image_width) {
-                if (staging_surface_) SDL_FreeSurface(staging_surface_);
-                staging_.assign(static_cast<std::size_t>(image_width) * image_height, 0);
-                staging_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(
-                    staging_.data(), image_width, image_height, 32, image_width * 4,
-                    SDL_PIXELFORMAT_ARGB8888);
-            }
-            if (staging_surface_) {
-                convert_frame(screen_->pixels(), argb, s, staging_.data(), image_width);
-                SDL_Rect to{viewport_.left, viewport_.top, w, h};
-                SDL_BlitSurface(staging_surface_, nullptr, surface, &to);
-            }
-        }
-        if (lit) {
-            // Rows 14-15 of the text cell, or its lower half while inserting.
-            const int first_row = edit_insert_ ? 8 : 14;
-            SDL_Rect bar{viewport_.left + (edit_column_ - 1) * 8 * s,
-                         viewport_.top + ((edit_row_ - 1) * 16 + first_row) * s, 8 * s,
-                         (16 - first_row) * s};
-            SDL_FillRect(surface, &bar, colours[RasterScreen::default_colour]);
-        }
+        map_colours(surface);
+        shown_palette_ = screen_->palette();
+        shown_cursor_ = cursor;
+        draw_rects(surface, {ScreenRect{0, 0, RasterScreen::width, RasterScreen::height}});
         presented_changes_ = screen_->changes();
     }
+    shown_cursor_ = cursor;
     if (help_shown_) draw_help(surface);
-    presented_cursor_lit_ = lit;
+}
+
+void Presenter::draw_rects(SDL_Surface* surface, const std::vector<ScreenRect>& rects) {
+    const int s = viewport_.scale;
+    // The image is clipped to a window too small for it at scale 1.
+    const int w = std::min(RasterScreen::width * s, surface->w - viewport_.left);
+    const int h = std::min(RasterScreen::height * s, surface->h - viewport_.top);
+    const int image_width = RasterScreen::width * s, image_height = RasterScreen::height * s;
+    const bool direct =
+        surface->format->BytesPerPixel == 4 && w == image_width && h == image_height;
+    if (direct) {
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        auto* origin = static_cast<std::uint8_t*>(surface->pixels) +
+                       viewport_.top * surface->pitch + viewport_.left * 4;
+        for (const ScreenRect& r : rects)
+            convert_rect(screen_->pixels(), colours_, s, reinterpret_cast<std::uint32_t*>(origin),
+                         surface->pitch / 4, r);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else {
+        if (!staging_surface_ || staging_surface_->w != image_width) {
+            if (staging_surface_) SDL_FreeSurface(staging_surface_);
+            staging_.assign(static_cast<std::size_t>(image_width) * image_height, 0);
+            staging_surface_ =
+                SDL_CreateRGBSurfaceWithFormatFrom(staging_.data(), image_width, image_height, 32,
+                                                   image_width * 4, SDL_PIXELFORMAT_ARGB8888);
+        }
+        if (staging_surface_) {
+            for (const ScreenRect& r : rects) {
+                convert_rect(screen_->pixels(), argb_, s, staging_.data(), image_width, r);
+                SDL_Rect from{r.x * s, r.y * s, r.w * s, r.h * s};
+                SDL_Rect to{viewport_.left + r.x * s, viewport_.top + r.y * s, 0, 0};
+                SDL_BlitSurface(staging_surface_, &from, surface, &to);
+            }
+        }
+    }
+    if (shown_cursor_.lit) {
+        // Rows 14-15 of the text cell, or its lower half while inserting.
+        const int first_row = shown_cursor_.insert ? 8 : 14;
+        SDL_Rect bar{viewport_.left + (shown_cursor_.column - 1) * 8 * s,
+                     viewport_.top + ((shown_cursor_.row - 1) * 16 + first_row) * s, 8 * s,
+                     (16 - first_row) * s};
+        SDL_FillRect(surface, &bar, colours_[RasterScreen::default_colour]);
+    }
 }
 
 } // namespace cellpaint

@@ -4,15 +4,19 @@
 // letterboxed, the pointer image at the image's scale, and the line editor's edit cursor and
 // the list of controls (help_overlay.h) laid over the frame.
 //
-// Presents through the window surface (software path) at most once per display refresh and
-// only when the screen, the pointer's visibility or the edit cursor changed. A 32-bit surface
-// that holds the whole image is written directly; any other takes the frame through a 32-bit
-// staging copy that SDL converts.
+// Presents through the window surface (software path) only when the screen or the edit cursor
+// changed: at once when the last present is a display refresh old, else once that refresh has
+// passed. Only the 16 x 16 tiles the screen marked as changed since are converted and sent; a
+// new window, surface or palette, and the list of controls, take the whole frame. A 32-bit
+// surface that holds the whole image is written directly; any other takes the frame through a
+// 32-bit staging copy that SDL converts.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "host/sdl/clock.h"
+#include "host/sdl/frame_conversion.h"
 #include "host/sdl/window_mapping.h"
 
 struct SDL_Window;
@@ -52,14 +56,32 @@ class Presenter {
     // infinity when none will.
     double next_wake(double now) const;
 
-    // Draws the screen and the edit cursor into a surface of any pixel format, as a present
-    // does into the window's surface.
+    // Draws the whole screen and the edit cursor into a surface of any pixel format, as a
+    // present does into the window's surface.
     void draw(SDL_Surface* surface);
 
   private:
     // The same, with the image placed in the part of the surface the window shows.
     void draw(SDL_Surface* surface, int visible_width, int visible_height);
+
+    struct EditCursor {
+        int row = 0, column = 0;
+        bool insert = false;
+        bool lit = false;
+        friend bool operator==(const EditCursor&, const EditCursor&) = default;
+    };
+
     void present();
+    // Whether only parts of the frame need sending to the surface.
+    bool partial_present_possible(const SDL_Surface* surface) const;
+    // Converts the rectangles into the surface and draws the edit cursor over them.
+    void draw_rects(SDL_Surface* surface, const std::vector<ScreenRect>& rects);
+    // The window's pixel colours of the 16 indices, and the same as ARGB for the staging copy.
+    void map_colours(const SDL_Surface* surface);
+    EditCursor edit_cursor_now() const;
+    // The rectangles of the tiles changed since the last present or holding an edit cursor
+    // that changed.
+    std::vector<ScreenRect> changed_rects(const EditCursor& cursor);
     // Lays the list of controls over the image, at its scale.
     void draw_help(SDL_Surface* surface);
     // Builds the pointer image again if the scale it was built for changed.
@@ -84,12 +106,14 @@ class Presenter {
     bool pointer_shown_ = false;
     bool cursor_applied_shown_ = true;
 
-    // What the window shows, to tell when a present is needed.
+    // What the window shows, to tell when a present is needed and what it must send.
     std::uint64_t presented_changes_ = 0;
     bool presented_anything_ = false;
     bool window_dirty_ = true;
-    bool presented_cursor_lit_ = false;
+    EditCursor shown_cursor_{};
     double last_present_ = -1;
+    std::array<Rgb6, 16> shown_palette_{};
+    std::array<std::uint32_t, 16> colours_{}, argb_{};
 
     int edit_row_ = 0, edit_column_ = 0;
     bool edit_insert_ = false;

@@ -20,8 +20,11 @@ namespace cellpaint {
 
 namespace {
 
-constexpr double button_pacing = 0.001;
+// A held, still button repeats its action at each reading, which shows nothing new faster than
+// a display refreshes; any event ends the wait at once.
+constexpr double button_pacing = 0.008;
 constexpr double longest_sleep = 0.25;
+constexpr double pump_interval = 0.0005;
 constexpr std::size_t key_buffer_limit = 1024;
 constexpr double note_seconds = 3;
 constexpr const char* title_suffix = " - cellpaint";
@@ -167,7 +170,12 @@ void SdlHost::drain(Drain how) {
     if (termination_signalled()) request_termination();
     end_note_when_due();
     speaker_->settle();
-    SDL_PumpEvents();
+    // Each pump asks the display server; the calls of one pass, or the drain right after a
+    // wait that pumped, find nothing new there.
+    if (now() - last_pump_ >= pump_interval) {
+        SDL_PumpEvents();
+        last_pump_ = now();
+    }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
         // A button event is left for the next mouse reading, so no click goes unread.
@@ -340,8 +348,14 @@ bool SdlHost::resync_buttons() {
 // ---- Host calls ----
 
 PointerReading SdlHost::read_pointer() {
-    if (pointer_.buttons != 0 && now() - last_reading_time_ < button_pacing)
-        SDL_WaitEventTimeout(nullptr, 1);
+    // What the last pass drew goes out before any wait: a click shows as soon as it is painted.
+    presenter_->present_if_due();
+    // Readings with a button held come at most once per pacing step, unless an event or a
+    // present falls due first.
+    if (pointer_.buttons != 0 && now() < last_reading_time_ + button_pacing) {
+        const int ms = sleep_budget_ms(last_reading_time_ + button_pacing);
+        if (ms > 0) wait_for_event(ms);
+    }
     const std::uint64_t keys_before = keys_pushed_;
     const bool closed_before = close_requested();
     drain(Drain::to_button_change);
@@ -350,7 +364,7 @@ PointerReading SdlHost::read_pointer() {
     if (nothing_new) {
         presenter_->present_if_due();
         const int ms = sleep_budget_ms(forever);
-        if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+        if (ms > 0) wait_for_event(ms);
         drain(Drain::to_button_change);
     }
     presenter_->present_if_due();
@@ -384,7 +398,7 @@ void SdlHost::wait_for_input(double until) {
         if (keys_pushed_ != keys_before || close_requested() != closed_before || now() >= until)
             return;
         const int ms = sleep_budget_ms(until);
-        if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+        if (ms > 0) wait_for_event(ms);
     }
 }
 
@@ -448,6 +462,12 @@ void SdlHost::set_icon(int side, std::span<const std::uint8_t> indices,
 
 double SdlHost::sound(int hertz, double seconds) {
     return speaker_->sound(hertz, seconds);
+}
+
+void SdlHost::wait_for_event(int ms) {
+    SDL_WaitEventTimeout(nullptr, ms);
+    // The next drain pumps again: the events that ended the wait may bring others behind them.
+    last_pump_ = -1;
 }
 
 int SdlHost::sleep_budget_ms(double until) {

@@ -84,6 +84,8 @@ class SdlHost : public Host {
     void push_key(Key key);
     // Milliseconds to sleep at most before something here falls due.
     int sleep_budget_ms(double until);
+    // Sleeps until an event arrives or the milliseconds pass.
+    void wait_for_event(int ms);
     // F12: the screen into a PNG file, its name in the title for a moment.
     void take_screenshot();
     // A note of the window's own in the title until `seconds` have passed.
@@ -101,6 +103,7 @@ class SdlHost : public Host {
     std::int16_t letterbox_presses_ = 0; // pressed outside the image, ignored until released
     PointerReading last_reading_{};
     double last_reading_time_ = 0;
+    double last_pump_ = -1;
 
     // A left press with Shift held reads as both buttons, for pointing devices with one.
     bool shift_held_ = false;  // as of the last key event handled

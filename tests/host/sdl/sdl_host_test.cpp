@@ -539,6 +539,58 @@ TEST_F(SdlHostTest, EverySurfaceFormatShowsTheScreenInItsPaletteColours) {
     }
 }
 
+TEST_F(SdlHostTest, PresentsSendOnlyWhatChangedAndTheWholeFrameForAPalette) {
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    const Clock clock;
+    Presenter presenter(window, clock);
+    presenter.attach_screen(&screen);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_TRUE(surface);
+    const Viewport v = fit_viewport(surface->w, surface->h);
+    auto shown = [&](int x, int y) {
+        return surface_pixel(surface, v.left + x * v.scale, v.top + y * v.scale);
+    };
+    auto colour = [&](int k) { return shown_as(surface->format, screen.palette(k)); };
+    // A stray pixel in the window shows whether a present sent the whole frame again.
+    const Rgb8 stray{255, 0, 255};
+    auto spoil = [&] {
+        SDL_Rect r{v.left + 600 * v.scale, v.top + 400 * v.scale, 1, 1};
+        SDL_FillRect(surface, &r, SDL_MapRGB(surface->format, stray.r, stray.g, stray.b));
+    };
+    auto present = [&] {
+        SDL_Delay(20); // past one display refresh
+        presenter.present_if_due();
+    };
+
+    screen.fill_box(at(0, 0), at(639, 479), 1);
+    present();
+    EXPECT_EQ(shown(600, 400), colour(1));
+    spoil();
+
+    screen.fill_box(at(10, 10), at(12, 12), 4);
+    screen.set_pixel(at(420, 30), 4);
+    screen.fill_box(at(100, 100), at(120, 120), 1); // drawn over with what was there
+    present();
+    EXPECT_EQ(shown(11, 11), colour(4));
+    EXPECT_EQ(shown(420, 30), colour(4));
+    EXPECT_EQ(shown(13, 13), colour(1));
+    EXPECT_EQ(shown(600, 400), stray) << "a change of a few pixels sent the whole frame";
+
+    // The edit cursor's bar comes and goes with its text cell alone.
+    presenter.show_edit_cursor(26, 3, false);
+    present();
+    EXPECT_EQ(shown(16, 25 * 16 + 15), colour(15));
+    presenter.show_edit_cursor(0, 0, false);
+    present();
+    EXPECT_EQ(shown(16, 25 * 16 + 15), colour(1));
+    EXPECT_EQ(shown(600, 400), stray);
+
+    screen.set_palette_entry(1, 4144959);
+    present();
+    EXPECT_EQ(shown(600, 400), colour(1));
+    EXPECT_EQ(shown(11, 11), colour(4));
+}
+
 TEST_F(SdlHostTest, TheListOfControlsLiesOverTheFrameAndNeverInTheScreen) {
     for (int y = 0; y < RasterScreen::height; ++y)
         for (int x = 0; x < RasterScreen::width; ++x)

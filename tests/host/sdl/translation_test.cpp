@@ -95,6 +95,35 @@ TEST(FrameConversion, ScalesEveryPixelIntoItsSquare) {
     }
 }
 
+TEST(FrameConversion, ARectangleReachesItsSquaresAndNothingElse) {
+    std::vector<std::uint8_t> frame(RasterScreen::width * RasterScreen::height);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<std::uint8_t>(i * 5 % 16);
+    std::array<std::uint32_t, 16> colours{};
+    for (int k = 0; k < 16; ++k)
+        colours[k] = 0x200u + static_cast<std::uint32_t>(k);
+    for (const ScreenRect rect : {ScreenRect{37, 5, 9, 4}, ScreenRect{624, 464, 16, 16}})
+        for (int scale : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " at " << rect.x);
+            const int pitch = RasterScreen::width * scale;
+            std::vector<std::uint32_t> out(
+                static_cast<std::size_t>(pitch) * RasterScreen::height * scale, 0xDEAD);
+            convert_rect(frame.data(), colours, scale, out.data(), pitch, rect);
+            int wrong = 0;
+            for (int y = 0; y < RasterScreen::height * scale; ++y)
+                for (int x = 0; x < pitch; ++x) {
+                    const int sx = x / scale, sy = y / scale;
+                    const bool inside = sx >= rect.x && sx < rect.x + rect.w && sy >= rect.y &&
+                                        sy < rect.y + rect.h;
+                    const std::uint32_t want =
+                        inside ? colours[frame[sy * RasterScreen::width + sx]] : 0xDEAD;
+                    if (out[static_cast<std::size_t>(y) * pitch + x] != want && ++wrong < 5)
+                        ADD_FAILURE() << "pixel " << x << "," << y;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
 TEST(KeyMapping, KeysToPcCodes) {
     struct Row {
         const char* name;
