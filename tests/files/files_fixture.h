@@ -19,6 +19,7 @@
 #include "host/scripted/scripted_host.h"
 #include "picture/picture.h"
 #include "platform/errors.h"
+#include "support/program_end.h"
 #include "platform/numbers.h"
 #include "support/screen_text.h"
 
@@ -101,16 +102,8 @@ struct FileSession {
         draw_grid_lines(state);
     }
 
-    // Runs an operation until it returns or the program ends; the exit status, or -1 when it
-    // returned.
-    template <typename Operation> int run(Operation operation) {
-        try {
-            operation();
-        } catch (const ProgramEnd& end) {
-            return end.status;
-        }
-        return -1;
-    }
+    // The exit status of an operation that ends the program, or -1 when it returned.
+    template <typename Operation> int run(Operation operation) { return status_of(operation); }
 
     std::string row_text(int row, int length = prompt_columns) const {
         return text_at(platform.screen.pixels(), row, 1, length);

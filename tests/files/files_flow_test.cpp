@@ -8,21 +8,15 @@
 #include "editor/startup.h"
 #include "files/files_fixture.h"
 #include "platform/keys.h"
+#include "support/menu_script.h"
 
 namespace cellpaint::testing {
 namespace {
 
-ScriptedHost& open_menu(ScriptedHost& h) {
-    return h.reading(1, 500, 133).reading(0, 0, 0);
-}
-ScriptedHost& click(ScriptedHost& h, int x, int y) {
-    return h.reading(1, x, y).reading(0, 0, 0);
-}
 // A click whose command asks questions; a snapshot shows the first question as it waits.
 ScriptedHost& click_and_answer(ScriptedHost& h, int x, int y, const std::string& answers) {
     return h.reading(1, x, y).snapshot().type(answers).reading(0, 0, 0);
 }
-constexpr int save_file_y = 165, save_file_as_y = 181, new_y = 213, exit_y = 293;
 
 // Exit with the answer n, after a snapshot of its question.
 ScriptedHost& exit_without_saving(ScriptedHost& h) {

@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "files/child_process.h"
+#include "support/child_process.h"
 #include "files/files_fixture.h"
 #include "platform/file_system.h"
 

@@ -8,24 +8,17 @@
 #include "editor/startup.h"
 #include "host/scripted/scripted_host.h"
 #include "platform/keys.h"
+#include "support/menu_script.h"
 
 namespace cellpaint::testing {
 namespace {
 
-// Script steps in screen terms.
-ScriptedHost& open_menu(ScriptedHost& h) {
-    return h.reading(1, 500, 133).reading(0, 0, 0);
-}
-ScriptedHost& click(ScriptedHost& h, int x, int y) {
-    return h.reading(1, x, y).reading(0, 0, 0);
-}
 // A click that asks questions: the answers are typed once it asks, and the button is seen up
 // afterwards (readings while a question waits are never replayed).
 ScriptedHost& click_and_answer(ScriptedHost& h, int x, int y, const char* answers,
                                int buttons = 1) {
     return h.reading(buttons, x, y).idle(0).type(answers).reading(0, 0, 0);
 }
-constexpr int dimmension_y = 245, change_colour_y = 261, new_y = 213, exit_y = 293;
 
 int run(ScriptedHost& host) {
     return run_program(host, {});

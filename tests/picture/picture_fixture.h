@@ -12,6 +12,7 @@
 #include "host/scripted/scripted_host.h"
 #include "picture/picture.h"
 #include "platform/errors.h"
+#include "support/program_end.h"
 
 namespace cellpaint::testing {
 
@@ -20,16 +21,8 @@ struct PictureSession {
     Platform platform{host, ""};
     ProgramState state{platform};
 
-    // Runs an operation until it returns or the program ends; the exit status, or -1 when it
-    // returned.
-    template <typename Operation> int run(Operation operation) {
-        try {
-            operation();
-        } catch (const ProgramEnd& end) {
-            return end.status;
-        }
-        return -1;
-    }
+    // The exit status of an operation that ends the program, or -1 when it returned.
+    template <typename Operation> int run(Operation operation) { return status_of(operation); }
 
     int pixel(int x, int y) const { return platform.screen.get_pixel(x, y); }
     int preview(int i, int j) const {

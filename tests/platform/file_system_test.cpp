@@ -10,25 +10,26 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <grp.h>
 #include <iterator>
 #include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+#include "support/child_process.h"
 
 namespace cellpaint {
 namespace {
 
+using testing::ChildEnd;
+using testing::ChildLimits;
+using testing::in_child;
+using testing::nobody;
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-constexpr uid_t nobody = 65534;
 
 Bytes pattern(std::size_t size, std::uint8_t first) {
     Bytes bytes(size);
@@ -128,39 +129,6 @@ class Tree {
   private:
     fs::path top_;
 };
-
-struct ChildEnd {
-    int code = -1;  // the action's result when it returned
-    int signal = 0; // else the signal that ended it
-};
-
-struct ChildLimits {
-    bool unprivileged = false; // as the user nobody, where the tests run as root
-    rlim_t file_size = RLIM_INFINITY;
-};
-
-// Runs `action` in a child process, so that a size limit, another user or a signal cannot
-// reach the test program. A hang ends the child rather than the run.
-ChildEnd in_child(const std::function<int()>& action, ChildLimits limits = {}) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(30);
-        if (limits.file_size != RLIM_INFINITY) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{limits.file_size, limits.file_size};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(250);
-        }
-        if (limits.unprivileged && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-             ::setresuid(nobody, nobody, nobody) != 0))
-            ::_exit(251);
-        ::_exit(action());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status)) return {WEXITSTATUS(status), 0};
-    return {-1, WTERMSIG(status)};
-}
 
 FileOutcome write(const FileRoot& root, const std::string& name, const Bytes& bytes) {
     return write_file_start(root, name, bytes);
