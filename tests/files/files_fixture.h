@@ -19,8 +19,8 @@
 #include "host/scripted/scripted_host.h"
 #include "picture/picture.h"
 #include "platform/errors.h"
-#include "support/program_end.h"
 #include "platform/numbers.h"
+#include "support/program_end.h"
 #include "support/screen_text.h"
 
 namespace cellpaint::testing {

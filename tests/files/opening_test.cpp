@@ -4,10 +4,10 @@
 
 #include <sys/stat.h>
 
-#include "support/child_process.h"
 #include "files/file_messages.h"
 #include "files/files_fixture.h"
 #include "files/saving.h"
+#include "support/child_process.h"
 
 namespace cellpaint::testing {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <sys/stat.h>
 
-#include "support/child_process.h"
 #include "files/files_fixture.h"
 #include "platform/file_system.h"
+#include "support/child_process.h"
 
 namespace cellpaint::testing {
 namespace {

@@ -30,7 +30,8 @@ inline char char_at(const std::uint8_t* pixels, int row, int column) {
 
 inline std::string text_at(const std::uint8_t* pixels, int row, int column, int length) {
     std::string text;
-    for (int c = column; c < column + length; ++c) text += char_at(pixels, row, c);
+    for (int c = column; c < column + length; ++c)
+        text += char_at(pixels, row, c);
     return text;
 }
 
