@@ -36,10 +36,19 @@ done
 work=$(mktemp -d)
 server=
 app=
+# Ends one started process: asked first, then for certain after two seconds.
+end_process() { # PID
+    kill "$1" 2>/dev/null
+    for _ in $(seq 40); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -9 "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
 cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null
-    wait 2>/dev/null
+    [ -n "$app" ] && end_process "$app"
+    [ -n "$server" ] && end_process "$server"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -88,14 +97,14 @@ start_server() {
         server=$!
         for _ in $(seq 100); do
             kill -0 "$server" 2>/dev/null || break
-            if [ -S "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getmouselocation >/dev/null 2>&1; then
+            if [ -S "/tmp/.X11-unix/X$n" ] &&
+                DISPLAY=":$n" timeout 2 xdotool getmouselocation >/dev/null 2>&1; then
                 export DISPLAY=":$n"
                 return 0
             fi
             sleep 0.05
         done
-        kill "$server" 2>/dev/null
-        wait "$server" 2>/dev/null
+        end_process "$server"
         server=
     done
     return 1
@@ -159,8 +168,7 @@ measure() { # NAME COMMAND...
     app=$!
     if ! find_window "$app"; then
         echo "compare: $name showed no window; left out"
-        kill "$app" 2>/dev/null
-        wait "$app" 2>/dev/null
+        end_process "$app"
         app=
         return
     fi
@@ -195,13 +203,7 @@ measure() { # NAME COMMAND...
         ;;
     esac
     [ ${#points[@]} -gt 0 ] && click=$("$probe" click 1 "${points[@]}" | grep -v timeout | median)
-    kill "$app" 2>/dev/null
-    for _ in $(seq 40); do
-        kill -0 "$app" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -9 "$app" 2>/dev/null
-    wait "$app" 2>/dev/null
+    end_process "$app"
     app=
     rows+=("$name|$start|$rss|$pss|$idle|$moving|$click|$held_grid|$held_undo")
 }
