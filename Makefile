@@ -32,9 +32,9 @@ fuzz:
 	tools/run-fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
 # The micro benchmarks against their targets, then the whole program beside a bare SDL2 window
-# and other editors. The test tools include what the benchmarks need.
+# and other editors.
 bench:
-	tools/install-deps.sh test
+	tools/install-deps.sh bench
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_BENCH=ON -DCELLPAINT_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/cellpaint_bench --benchmark_out=$(BUILD)-bench/micro.txt \
