@@ -31,13 +31,16 @@ fuzz:
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
 	tools/run-fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
 
-# The micro benchmarks, then the whole program beside a bare SDL2 window and other editors.
+# The micro benchmarks against their targets, then the whole program beside a bare SDL2 window
+# and other editors.
 bench:
+	tools/install-deps.sh bench
 	cmake -S . -B $(BUILD)-bench -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_BENCH=ON -DCELLPAINT_TESTS=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	$(BUILD)-bench/bench/cellpaint_bench --benchmark_out=$(BUILD)-bench/micro.txt \
 		--benchmark_out_format=console
-	bench/compare.sh $(BUILD)-bench $(BUILD)-bench/micro.txt
+	bench/micro_targets.sh $(BUILD)-bench/micro.txt
+	bench/compare.sh $(BUILD)-bench
 
 # The program with its manual page, desktop entry, MIME type and icon under PREFIX; DESTDIR,
 # when set, is put in front of every path (for packaging).

@@ -3,62 +3,26 @@
 # editors, in one run on a private X server, printed as one table with ratios to the bare window:
 # absolute times on a shared machine vary from run to run, ratios much less.
 #
-# usage: bench/compare.sh BUILD_DIR [MICRO_RESULTS]
-#   BUILD_DIR      a build with CELLPAINT_BENCH=ON (cellpaint, bench/bare_window, bench/x_probe)
-#   MICRO_RESULTS  the console output of cellpaint_bench, summarised against its targets first
+# usage: bench/compare.sh BUILD_DIR
+#   BUILD_DIR  a build with CELLPAINT_BENCH=ON (cellpaint, bench/bare_window, bench/x_probe)
 #
 # The other editors are installed with apt-get where missing and possible (as root, or through
 # sudo without a password); without them, or without network, their rows are left out. Set
-# CELLPAINT_BENCH_INSTALL=0 to never install. Every wait is bounded, and the script ends only
-# the processes it started.
+# CELLPAINT_BENCH_INSTALL=0 to never install. The X server takes the first free display of
+# CELLPAINT_BENCH_DISPLAYS (300-399). Every wait is bounded, and the script ends only the
+# processes it started.
 set -uo pipefail
 
-build=$(cd "${1:?usage: compare.sh BUILD_DIR [MICRO_RESULTS]}" && pwd) || exit 1
-micro=${2:-}
+build=$(cd "${1:?usage: compare.sh BUILD_DIR}" && pwd) || exit 1
 cellpaint=$build/cellpaint
 bare=$build/bench/bare_window
 probe=$build/bench/x_probe
+displays=${CELLPAINT_BENCH_DISPLAYS:-300-399}
 
 # Screen pixels of cellpaint's layout that the runs aim at.
 grid_cell=(200 200)     # a grid cell, for the held button
 undo_point=(100 450)    # the undo strip below the grid
 colour_15=(633 7)       # the colour bar's last cell
-
-# ---- Micro benchmarks against their targets ----
-
-micro_summary() {
-    [ -n "$micro" ] && [ -s "$micro" ] || return 0
-    echo
-    echo "Micro benchmarks (N = 100), against the targets"
-    printf '%-34s %12s %12s  %s\n' benchmark figure target met
-    # name, target in us
-    local rows=("BM_draw_picture 100" "BM_draw_preview -" "BM_pass_with_held_left_button 30"
-        "BM_undo_pass 150" "BM_flood_fill_whole_picture 300" "convert_whole_frame/scale:2 300"
-        "convert_one_cell/scale:2 -" "BM_startup_to_first_frame -" "BM_save_file_100 1000"
-        "BM_open_file_100 1000")
-    local row name target us
-    for row in "${rows[@]}"; do
-        read -r name target <<<"$row"
-        # Time column and unit; a pass benchmark runs a batch and counts one item per pass.
-        us=$(awk -v n="$name" '
-            $1 == n {
-                t = $2; u = $3
-                if (u == "ns") t /= 1000; else if (u == "ms") t *= 1000; else if (u == "s") t *= 1e6
-                if (n ~ /pass/) for (i = 1; i <= NF; ++i) if ($i ~ /^items_per_second=/) {
-                    v = substr($i, 18); m = 1
-                    if (v ~ /k\/s$/) m = 1e3; else if (v ~ /M\/s$/) m = 1e6; else if (v ~ /G\/s$/) m = 1e9
-                    sub(/[kMG]?\/s$/, "", v); t = 1e6 / (v * m)
-                }
-                printf "%.1f", t; exit
-            }' "$micro")
-        [ -n "$us" ] || continue
-        local met="-"
-        [ "$target" != - ] && met=$(awk -v a="$us" -v b="$target" 'BEGIN { print (a < b) ? "yes" : "NO" }')
-        printf '%-34s %9s us %12s  %s\n' "$name" "$us" "$([ "$target" = - ] || echo "< $target us")" "$met"
-    done
-}
-
-micro_summary
 
 # ---- The X server and the programs ----
 
@@ -72,10 +36,19 @@ done
 work=$(mktemp -d)
 server=
 app=
+# Ends one started process: asked first, then for certain after two seconds.
+end_process() { # PID
+    kill "$1" 2>/dev/null
+    for _ in $(seq 40); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -9 "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+}
 cleanup() {
-    [ -n "$app" ] && kill "$app" 2>/dev/null
-    [ -n "$server" ] && kill "$server" 2>/dev/null
-    wait 2>/dev/null
+    [ -n "$app" ] && end_process "$app"
+    [ -n "$server" ] && end_process "$server"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -114,14 +87,29 @@ fresh_home
 cd "$work" || exit 1
 export SDL_AUDIODRIVER=dummy
 
-Xvfb -displayfd 9 -screen 0 1600x1200x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
-server=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-done
-[ -s "$work/display" ] || { echo "compare: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+# The first display of the range that no other server holds. A display is taken when Xvfb
+# finds its lock; a server that did start answers on its socket within a few seconds.
+start_server() {
+    local n
+    for n in $(seq "${displays%-*}" "${displays#*-}"); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        server=$!
+        for _ in $(seq 100); do
+            kill -0 "$server" 2>/dev/null || break
+            if [ -S "/tmp/.X11-unix/X$n" ] &&
+                DISPLAY=":$n" timeout 2 xdotool getmouselocation >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            sleep 0.05
+        done
+        end_process "$server"
+        server=
+    done
+    return 1
+}
+start_server || { echo "compare: no Xvfb started on the displays $displays"; cat "$work/xvfb.log"; exit 1; }
 
 # CPU time of a process in nanoseconds, its threads added up.
 cpu_ns() {
@@ -180,8 +168,7 @@ measure() { # NAME COMMAND...
     app=$!
     if ! find_window "$app"; then
         echo "compare: $name showed no window; left out"
-        kill "$app" 2>/dev/null
-        wait "$app" 2>/dev/null
+        end_process "$app"
         app=
         return
     fi
@@ -216,13 +203,7 @@ measure() { # NAME COMMAND...
         ;;
     esac
     [ ${#points[@]} -gt 0 ] && click=$("$probe" click 1 "${points[@]}" | grep -v timeout | median)
-    kill "$app" 2>/dev/null
-    for _ in $(seq 40); do
-        kill -0 "$app" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -9 "$app" 2>/dev/null
-    wait "$app" 2>/dev/null
+    end_process "$app"
     app=
     rows+=("$name|$start|$rss|$pss|$idle|$moving|$click|$held_grid|$held_undo")
 }
@@ -234,10 +215,13 @@ command -v grafx2 >/dev/null &&
     programs+=("GrafX2 $(dpkg-query -W -f='${Version}' grafx2 2>/dev/null | cut -d+ -f1)|grafx2")
 
 # Start times first, the programs taking turns, so a busy spell of the machine falls on all.
-for _ in 1 2 3 4 5; do
+# Round 0 only warms the caches: the first start after a build or an install reads from disk.
+for round in 0 1 2 3 4 5; do
     for entry in "${programs[@]}"; do
         fresh_home
-        "$probe" map-time "${entry#*|}" >>"$work/start-${entry%%|*}" 2>>"$work/errors"
+        out=$work/start-${entry%%|*}
+        [ "$round" = 0 ] && out=/dev/null
+        "$probe" map-time "${entry#*|}" >>"$out" 2>>"$work/errors"
     done
 done
 for entry in "${programs[@]}"; do
@@ -265,20 +249,19 @@ with_difference() { # VALUE BARE
 }
 
 echo
-echo "Whole programs: Xvfb 1600 x 1200, no GPU; ratios (x) and differences (+) to the bare window"
-format='%-22s %-16s %-15s %-15s %-13s %-15s %-16s\n'
+echo "Xvfb 1600 x 1200, no GPU; ratios (x) and differences (+) to the bare window"
+format='%-14s %-16s %-14s %-14s %-12s %-14s %-16s %-10s %-10s\n'
 printf "$format" program "start to window" "resident MiB" "proportional" "idle CPU %" \
-    "motion CPU %" "click to visible"
-printf "$format" "" "ms, median of 5" "after 3 s" "MiB" "over 10 s" "over 5 s" "ms, median of 15"
+    "motion CPU %" "click to visible" "held CPU %" "held CPU %"
+printf "$format" "" "ms, median of 5" "after 3 s" "MiB" "over 10 s" "over 5 s" "ms, median of 15" \
+    "on grid" "on undo"
 for row in "${rows[@]}"; do
     IFS='|' read -r name start rss pss idle moving click held_grid held_undo <<<"$row"
     printf "$format" "$name" "$(with_ratio "$start" "$b_start")" "$(with_difference "$rss" "$b_rss")" \
         "$(with_difference "$pss" "$b_pss")" "$(with_difference "$idle" "$b_idle")" \
-        "$(with_ratio "$moving" "$b_moving")" "$(with_ratio "$click" "$b_click")"
-    if [ "$name" = cellpaint ]; then
-        cellpaint_held="cellpaint, left button held still for 5 s: on the grid $held_grid% of a core (target < 3), on the undo strip $held_undo% (target < 5)"
-    fi
+        "$(with_ratio "$moving" "$b_moving")" "$(with_ratio "$click" "$b_click")" "$held_grid" \
+        "$held_undo"
 done
-echo "Targets: start <= 1.1x, resident <= +2 MiB, idle <= +0.5, motion <= 2x, click <= 1x of the bare window"
-[ -n "${cellpaint_held:-}" ] && echo "$cellpaint_held"
+echo "Targets for cellpaint: start <= 1.1x, resident <= +2 MiB, idle <= +0.5, motion <= 2x and"
+echo "click <= 1x of the bare window; the left button held still for 5 s < 3 on the grid, < 5 on undo"
 exit 0

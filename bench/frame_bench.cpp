@@ -14,9 +14,11 @@ void convert(benchmark::State& state, ScreenRect rect) {
     std::vector<std::uint8_t> frame(RasterScreen::width * RasterScreen::height);
     for (std::size_t i = 0; i < frame.size(); ++i)
         frame[i] = static_cast<std::uint8_t>(i * 7 % 16);
-    std::array<std::uint32_t, 16> colours{};
+    std::array<std::uint32_t, 16> packed{};
     for (int k = 0; k < 16; ++k)
-        colours[k] = 0xFF000000u | static_cast<std::uint32_t>(k * 0x111111);
+        packed[k] = 0xFF000000u | static_cast<std::uint32_t>(k * 0x111111);
+    // Built once per palette, as the presenter does.
+    const PixelColours colours(packed);
     const int pitch = RasterScreen::width * scale;
     std::vector<std::uint32_t> window(static_cast<std::size_t>(pitch) * RasterScreen::height *
                                       scale);

@@ -1,5 +1,6 @@
 #include "editor/editing_loop.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -49,11 +50,11 @@ void stroke(ProgramState& state, Cell from, Cell to, std::int16_t colour) {
 void undo(ProgramState& state) {
     draw_grid_lines(state);
     const int n = state.grid_size();
+    // The same fills in the same order as taking back and drawing cell by cell, without the
+    // edge lookup for every cell.
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            state.cells[i][j] = state.undo_cells[i][j];
-            draw_cell(state, i, j, state.cells[i][j]);
-        }
+        std::copy_n(state.undo_cells[i].begin(), n, state.cells[i].begin());
+    draw_picture(state);
     draw_preview(state);
 }
 

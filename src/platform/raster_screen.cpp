@@ -137,6 +137,11 @@ void RasterScreen::note_change(int left, int top, int right, int bottom) {
 
 void RasterScreen::mark_changed(int left, int top, int right, int bottom) {
     ++changes_;
+    // Most changes are a cell or a few pixels, inside one tile.
+    if (left / tile_size == right / tile_size && top / tile_size == bottom / tile_size) {
+        tiles_[top / tile_size * tile_columns + left / tile_size] = changes_;
+        return;
+    }
     for (int row = top / tile_size; row <= bottom / tile_size; ++row) {
         std::uint64_t* tile = &tiles_[row * tile_columns];
         for (int column = left / tile_size; column <= right / tile_size; ++column)

@@ -278,13 +278,16 @@ std::vector<ScreenRect> Presenter::changed_rects(const EditCursor& cursor) {
 }
 
 void Presenter::map_colours(const SDL_Surface* surface) {
+    std::array<std::uint32_t, 16> mapped{}, argb{};
     for (int k = 0; k < 16; ++k) {
         const Rgb6 c = screen_->palette(k);
         const std::uint8_t r = expand_6_to_8(c.red), g = expand_6_to_8(c.green),
                            b = expand_6_to_8(c.blue);
-        colours_[k] = SDL_MapRGB(surface->format, r, g, b);
-        argb_[k] = 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+        mapped[k] = SDL_MapRGB(surface->format, r, g, b);
+        argb[k] = 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
     }
+    if (mapped != colours_.single) colours_ = PixelColours(mapped);
+    if (argb != argb_.single) argb_ = PixelColours(argb);
 }
 
 void Presenter::draw(SDL_Surface* surface) {
@@ -357,7 +360,7 @@ void Presenter::draw_rects(SDL_Surface* surface, const std::vector<ScreenRect>& 
         SDL_Rect bar{viewport_.left + (shown_cursor_.column - 1) * 8 * s,
                      viewport_.top + ((shown_cursor_.row - 1) * 16 + first_row) * s, 8 * s,
                      (16 - first_row) * s};
-        SDL_FillRect(surface, &bar, colours_[RasterScreen::default_colour]);
+        SDL_FillRect(surface, &bar, colours_.single[RasterScreen::default_colour]);
     }
 }
 

@@ -113,7 +113,7 @@ class Presenter {
     EditCursor shown_cursor_{};
     double last_present_ = -1;
     std::array<Rgb6, 16> shown_palette_{};
-    std::array<std::uint32_t, 16> colours_{}, argb_{};
+    PixelColours colours_, argb_;
 
     int edit_row_ = 0, edit_column_ = 0;
     bool edit_insert_ = false;

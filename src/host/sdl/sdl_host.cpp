@@ -109,6 +109,9 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowChoices& choices) {
     SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The pointer is captured by capture_as_held, after the press's frame: on X the grab is a
+    // round trip that would otherwise come before the painted cell.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, "cellpaint");
     // Termination signals are the program's (termination_signals.h): in SDL's quit event they
     // would count as a window close, which a waiting question holds back.
@@ -285,11 +288,16 @@ bool SdlHost::move_pointer(int window_x, int window_y) {
 
 bool SdlHost::set_buttons(std::int16_t buttons) {
     if (buttons == pointer_.buttons) return false;
-    const bool was_held = pointer_.buttons != 0;
     pointer_.buttons = buttons;
-    // Captured while held, so a release outside the window still arrives.
-    if (was_held != (buttons != 0)) SDL_CaptureMouse(buttons != 0 ? SDL_TRUE : SDL_FALSE);
     return true;
+}
+
+void SdlHost::capture_as_held() {
+    // Captured while held, so a release outside the window still arrives.
+    const bool held = pointer_.buttons != 0;
+    if (held == captured_) return;
+    SDL_CaptureMouse(held ? SDL_TRUE : SDL_FALSE);
+    captured_ = held;
 }
 
 bool SdlHost::handle_button(std::uint8_t button, bool down, int window_x, int window_y) {
@@ -350,6 +358,7 @@ bool SdlHost::resync_buttons() {
 PointerReading SdlHost::read_pointer() {
     // What the last pass drew goes out before any wait: a click shows as soon as it is painted.
     presenter_->present_if_due();
+    capture_as_held();
     // Readings with a button held come at most once per pacing step, unless an event or a
     // present falls due first.
     if (pointer_.buttons != 0 && now() < last_reading_time_ + button_pacing) {
@@ -395,6 +404,7 @@ void SdlHost::wait_for_input(double until) {
         // Button changes while the program waits for typing are taken now and never replayed.
         drain(Drain::everything);
         presenter_->present_if_due();
+        capture_as_held();
         if (keys_pushed_ != keys_before || close_requested() != closed_before || now() >= until)
             return;
         const int ms = sleep_budget_ms(until);

@@ -81,6 +81,8 @@ class SdlHost : public Host {
     bool move_pointer(int window_x, int window_y);
     bool resync_buttons();
     bool set_buttons(std::int16_t buttons);
+    // Takes or lets go of the pointer as the buttons ask, once the frame they drew is out.
+    void capture_as_held();
     void push_key(Key key);
     // Milliseconds to sleep at most before something here falls due.
     int sleep_budget_ms(double until);
@@ -104,6 +106,7 @@ class SdlHost : public Host {
     PointerReading last_reading_{};
     double last_reading_time_ = 0;
     double last_pump_ = -1;
+    bool captured_ = false;
 
     // A left press with Shift held reads as both buttons, for pointing devices with one.
     bool shift_held_ = false;  // as of the last key event handled
