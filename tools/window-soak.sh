@@ -67,34 +67,70 @@ answers=(y n Y N x "" qpx get qpx a b pic d/x D/X d/ x.y toolong12 0 1 7 15 16 -
 # A menu item other than Exit, whose answers could end the run.
 menu_item() { at $((425 + RANDOM % 190)) $((143 + 16 * (RANDOM % 9) + RANDOM % 13)); }
 
-# One xdotool command line of random actions.
-actions() {
-    local n kind buttons
-    for n in $(seq 20); do
-        kind=$((RANDOM % 100))
-        if [ $kind -lt 25 ]; then
-            echo "mousemove $(anywhere)"
-        elif [ $kind -lt 45 ]; then
-            buttons=$(pick 1 1 3)
-            echo "mousemove $(in_grid) mousedown $buttons"
-            for _ in $(seq $((RANDOM % 6))); do echo "mousemove $(in_grid) sleep 0.01"; done
-            echo "mouseup $buttons"
-        elif [ $kind -lt 55 ]; then
-            echo "mousemove $(anywhere) click $(pick 1 1 3)"
-        elif [ $kind -lt 65 ]; then
-            echo "mousemove $(at 500 133) click 1 sleep 1.1 mousemove $(menu_item) click 1"
-        elif [ $kind -lt 70 ]; then
-            # A held item repeats its command: each answer brings its question back.
-            echo "mousemove $(at 500 133) click 1 sleep 1.1 mousemove $(menu_item) mousedown 1"
-            echo "sleep 0.3 type --delay 5 '$(pick "${answers[@]}")' key Return mouseup 1"
-        elif [ $kind -lt 85 ]; then
-            echo "type --delay 5 '$(pick "${answers[@]}")' key Return"
-        elif [ $kind -lt 97 ]; then
-            echo "key $(pick Escape Return BackSpace Delete Left Right Home End Insert Tab y n 5 slash period)"
-        else
-            echo "keydown F1 sleep 0.1 keyup F1"
-        fi
+names=(a b pic d/x D/X d/)
+
+# Keys that type TEXT and end it with Enter. (xdotool's type would take every later word of
+# the command line as text.)
+typed() { # TEXT
+    local text=$1 keys="" c n
+    for ((n = 0; n < ${#text}; n++)); do
+        c=${text:n:1}
+        case $c in
+        /) keys+=" slash" ;;
+        .) keys+=" period" ;;
+        -) keys+=" minus" ;;
+        " ") keys+=" space" ;;
+        *) keys+=" $c" ;;
+        esac
     done
+    echo "key --delay 5$keys Return"
+}
+open_menu="mousemove $(at 500 133) click 1 sleep 1.1"
+
+# One action of kind 0..99; each kind has a share of the hundred.
+action() {
+    local kind=$1 buttons
+    if [ "$kind" -lt 20 ]; then
+        echo "mousemove $(anywhere)"
+    elif [ "$kind" -lt 40 ]; then
+        buttons=$(pick 1 1 3)
+        echo "mousemove $(in_grid) mousedown $buttons"
+        for _ in $(seq $((RANDOM % 6))); do echo "mousemove $(in_grid) sleep 0.01"; done
+        echo "mouseup $buttons"
+    elif [ "$kind" -lt 50 ]; then
+        echo "mousemove $(anywhere) click $(pick 1 1 3)"
+    elif [ "$kind" -lt 60 ]; then
+        echo "$open_menu mousemove $(menu_item) click 1"
+    elif [ "$kind" -lt 64 ]; then
+        # A held item repeats its command: each answer brings its question back.
+        echo "$open_menu mousemove $(menu_item) mousedown 1"
+        echo "sleep 0.3 $(typed "$(pick "${answers[@]}")") mouseup 1"
+    elif [ "$kind" -lt 69 ]; then
+        echo "$open_menu mousemove $(at 500 181) click 1 sleep 0.2 $(typed y) sleep 0.1"
+        echo "$(typed "$(pick "${names[@]}")")"
+    elif [ "$kind" -lt 72 ]; then
+        echo "$open_menu mousemove $(at 500 229) click 1 sleep 0.2 $(typed qpx)"
+        echo "sleep 0.1 $(typed "$(pick "${names[@]}")")"
+    elif [ "$kind" -lt 85 ]; then
+        typed "$(pick "${answers[@]}")"
+    elif [ "$kind" -lt 97 ]; then
+        echo "key $(pick Escape Return BackSpace Delete Left Right Home End Insert Tab y n 5 slash period)"
+    else
+        echo "keydown F1 sleep 0.1 keyup F1"
+    fi
+}
+
+# One xdotool command line of random actions; the first has one of every kind, so that
+# everything the program sets up on first use is set up within the warm-up.
+first_round=1
+actions() {
+    local kind
+    if [ $first_round = 1 ]; then
+        first_round=0
+        for kind in 0 20 40 50 60 64 69 72 85 97; do action $kind; done
+        return
+    fi
+    for _ in $(seq 20); do action $((RANDOM % 100)); done
 }
 
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$app/status" 2>/dev/null; }
@@ -106,8 +142,10 @@ high=
 rounds=0
 echo "window soak: $seconds s on display :$display, warm-up $warm_up s"
 while [ $((SECONDS - start)) -lt "$seconds" ]; do
+    # Made in this shell, not a subshell, so the first round is made once.
+    actions >"$work/round"
     # shellcheck disable=SC2046 # the actions are words for xdotool
-    eval xdotool $(actions | tr '\n' ' ') 2>>"$work/xdotool.log"
+    xdotool $(tr '\n' ' ' <"$work/round") 2>>"$work/xdotool.log"
     rounds=$((rounds + 1))
     if ! kill -0 "$app" 2>/dev/null; then
         wait "$app"
@@ -130,7 +168,8 @@ while [ $((SECONDS - start)) -lt "$seconds" ]; do
         fi
     fi
 done
-echo "$rounds rounds of 20 actions; RSS after warm-up $baseline KiB, then $low..$high KiB, at the end $(rss_kib) KiB"
+saved=$(find "$work/files" -name '*.qpx' | wc -l)
+echo "$rounds rounds of actions, $saved pictures saved; RSS after warm-up $baseline KiB, then $low..$high KiB, at the end $(rss_kib) KiB"
 if [ -z "$baseline" ]; then echo "FAIL: the run ended before the warm-up did"; exit 1; fi
 if [ $((high - baseline)) -gt $limit_kib ]; then
     echo "FAIL: RSS grew by $((high - baseline)) KiB after the warm-up"
