@@ -2,18 +2,21 @@
 # Drives the real program in a private X server with random input for a while and watches its
 # memory: pointer motion, clicks and held buttons over every part of the screen, the menu and
 # its items, keys (Esc, Enter, editing keys, F1 held) and typed answers, names included. It fails
-# if the program ends or if its resident size grows by more than 1 MiB after the warm-up.
+# if the program ends before its time, if its resident size grows by more than 1 MiB after the
+# warm-up, or if it does not end with status 0 on the termination signal that closes the run (a
+# sanitizer build fails there on a leak).
 # usage: window-soak.sh [PROGRAM] [SECONDS] [WARM_UP_SECONDS]
 # The program runs in a temporary working folder, so everything it saves stays there; names
 # typed never climb out of it. Ctrl+End, Ctrl+C and the menu's Exit are never used: the run
-# lasts. DISPLAY_RANGE (200-299) gives the display numbers to pick a free one from.
+# lasts. DISPLAY_RANGE (200-299) gives the display numbers to pick a free one from;
+# RSS_LIMIT_KIB (1024) the growth allowed, which a sanitizer build needs far larger.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/cellpaint}")
 seconds=${2:-300}
 warm_up=${3:-30}
 range=${DISPLAY_RANGE:-200-299}
-limit_kib=1024
+limit_kib=${RSS_LIMIT_KIB:-1024}
 
 for tool in Xvfb xdotool; do
     command -v $tool >/dev/null || { echo "$tool is missing"; exit 1; }
@@ -168,8 +171,22 @@ while [ $((SECONDS - start)) -lt "$seconds" ]; do
         fi
     fi
 done
+# A termination signal ends the program with status 0 whatever question waits; a sanitizer
+# build reports its leaks then.
+end_rss=$(rss_kib)
+kill -TERM "$app"
+for _ in $(seq 400); do kill -0 "$app" 2>/dev/null || break; sleep 0.05; done
+if kill -0 "$app" 2>/dev/null; then echo "FAIL: SIGTERM did not end the program"; exit 1; fi
+wait "$app"
+status=$?
+app=
+if [ $status != 0 ]; then
+    echo "FAIL: the program ended with status $status"
+    grep -v ^ALSA "$work/err" | tail -n 40
+    exit 1
+fi
 saved=$(find "$work/files" -name '*.qpx' | wc -l)
-echo "$rounds rounds of actions, $saved pictures saved; RSS after warm-up $baseline KiB, then $low..$high KiB, at the end $(rss_kib) KiB"
+echo "$rounds rounds of actions, $saved pictures saved; RSS after warm-up $baseline KiB, then $low..$high KiB, at the end $end_rss KiB"
 if [ -z "$baseline" ]; then echo "FAIL: the run ended before the warm-up did"; exit 1; fi
 if [ $((high - baseline)) -gt $limit_kib ]; then
     echo "FAIL: RSS grew by $((high - baseline)) KiB after the warm-up"
