@@ -123,14 +123,17 @@ action() {
     fi
 }
 
-# One xdotool command line of random actions; the first has one of every kind, so that
-# everything the program sets up on first use is set up within the warm-up.
+# One xdotool command line of random actions. The first has one of every kind and a refused
+# size, whose beep opens the sound device, so that what the program sets up on first use (the
+# sound libraries, the list of controls) is set up within the warm-up.
 first_round=1
 actions() {
     local kind
     if [ $first_round = 1 ]; then
         first_round=0
         for kind in 0 20 40 50 60 64 69 72 85 97; do action $kind; done
+        echo "key Escape sleep 1.1 $open_menu mousemove $(at 500 245) click 1 sleep 0.2"
+        echo "$(typed 3) sleep 0.5 $(typed 20) key Escape sleep 1.1"
         return
     fi
     for _ in $(seq 20); do action $((RANDOM % 100)); done
