@@ -3,9 +3,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CELLPAINT_WERROR ?= OFF
 FUZZ_SECONDS ?= 60
+SOAK_PASSES ?= 1000000
+SOAK_SEED ?= 1
 PREFIX ?= /usr/local
 
-.PHONY: all test test-asan fuzz bench run install clean
+.PHONY: all test test-asan fuzz soak window-soak bench run install clean
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
@@ -30,6 +32,18 @@ fuzz:
 	    -DCELLPAINT_FUZZ=ON -DCELLPAINT_TESTS=OFF
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz_targets
 	tools/run-fuzz.sh $(BUILD)-fuzz $(FUZZ_SECONDS)
+
+# A random session of SOAK_PASSES passes over every command, menu included, in the sanitizer build.
+soak:
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCELLPAINT_TESTS=ON \
+	    -DCELLPAINT_SANITIZE=ON -DCELLPAINT_WERROR=$(CELLPAINT_WERROR)
+	cmake --build $(BUILD)-asan -j $(JOBS) --target cellpaint_soak
+	$(BUILD)-asan/tests/cellpaint_soak --passes $(SOAK_PASSES) --seed $(SOAK_SEED)
+
+# The real window under random input for WINDOW_SOAK_SECONDS (300), its memory watched.
+WINDOW_SOAK_SECONDS ?= 300
+window-soak: all
+	tools/window-soak.sh $(BUILD)/cellpaint $(WINDOW_SOAK_SECONDS)
 
 # The micro benchmarks against their targets, then the whole program beside a bare SDL2 window
 # and other editors.

@@ -159,6 +159,21 @@ TEST(Saving, AFailedSaveKeepsTheOldFileAndThePicture) {
          {.unprivileged = true},
          0,
          "Cannot save pic.qpx: permission denied"},
+        {"a new file in a directory that may not be written",
+         "new",
+         [&](const Folder& f) {
+             read_only(f);
+             ::chmod(f.path().c_str(), 0555);
+         },
+         {.unprivileged = true},
+         0,
+         "Cannot save new.qpx: permission denied"},
+        {"a name the file system refuses",
+         "file/x",
+         [](const Folder& f) { f.put("file", {1}); },
+         {},
+         0,
+         "Cannot save file/x.qpx: no such directory"},
         {"a missing directory",
          "gone/pic",
          nullptr,

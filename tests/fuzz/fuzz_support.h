@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/file_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -36,5 +40,41 @@ class Bytes {
     std::size_t size_;
     std::size_t next_ = 0;
 };
+
+// One directory per fuzzing process, under the system's temporary directory; each run gets a
+// fresh, empty folder in it.
+class Sandbox {
+  public:
+    Sandbox() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cellpaint-fuzz-XXXXXX");
+        check(::mkdtemp(pattern.data()) != nullptr, "a temporary directory can be made");
+        base_ = pattern;
+    }
+    ~Sandbox() {
+        std::error_code ignored;
+        std::filesystem::remove_all(base_, ignored);
+    }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    // The run's folder, emptied; files put there before the run are the only ones it sees.
+    std::filesystem::path fresh_folder() {
+        const std::filesystem::path run = base_ / "run";
+        std::filesystem::remove_all(run);
+        std::filesystem::create_directory(run);
+        return run;
+    }
+    FileRoot fresh_root() { return FileRoot::confined_to(fresh_folder()); }
+
+  private:
+    std::filesystem::path base_;
+};
+
+inline int open_descriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++count;
+    return count;
+}
 
 } // namespace cellpaint::fuzz

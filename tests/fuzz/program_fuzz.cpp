@@ -146,40 +146,6 @@ class CheckingHost : public ScriptedHost {
     const ProgramState* state_ = nullptr;
 };
 
-// One directory per fuzzing process, under the system's temporary directory; each run gets a
-// fresh, empty folder in it.
-class Sandbox {
-  public:
-    Sandbox() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "cellpaint-fuzz-XXXXXX");
-        check(::mkdtemp(pattern.data()) != nullptr, "a temporary directory can be made");
-        base_ = pattern;
-    }
-    ~Sandbox() {
-        std::error_code ignored;
-        std::filesystem::remove_all(base_, ignored);
-    }
-    Sandbox(const Sandbox&) = delete;
-    Sandbox& operator=(const Sandbox&) = delete;
-
-    FileRoot fresh_root() {
-        const std::filesystem::path run = base_ / "run";
-        std::filesystem::remove_all(run);
-        std::filesystem::create_directory(run);
-        return FileRoot::confined_to(run);
-    }
-
-  private:
-    std::filesystem::path base_;
-};
-
-int open_descriptors() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
 // Whether text row `row` of the frame starts with `text`, in the console's colours.
 bool row_starts_with(const Frame& frame, int row, std::string_view text) {
     for (std::size_t n = 0; n < text.size(); ++n) {

@@ -67,6 +67,9 @@ class ScriptedHost : public Host {
     int edit_cursor_column() const { return edit_column_; }
     // Every title the program set, in order.
     const std::vector<std::string>& titles() const { return titles_; }
+    // Steps of the script not yet run, so a long run can add more as it goes.
+    std::size_t steps_left() const { return script_.size(); }
+    void forget_snapshots() { snapshots_.clear(); }
 
     // Host.
     void attach_screen(const RasterScreen* screen) override;
