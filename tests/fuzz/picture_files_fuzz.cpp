@@ -26,6 +26,7 @@
 #include "fuzz_support.h"
 #include "host/scripted/scripted_host.h"
 #include "picture/picture.h"
+#include "state_checks.h"
 
 namespace cellpaint::fuzz {
 namespace {
@@ -62,10 +63,6 @@ struct RawFile {
         return byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24;
     }
 };
-
-bool within(int value, int low, int high) {
-    return value >= low && value <= high;
-}
 
 // Whether every cell of `table` outside the n x n corner is 0..15.
 bool rest_in_range(const CellTable& table, int n) {
@@ -113,7 +110,8 @@ class WatchingHost : public ScriptedHost {
 
 void put_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     check(static_cast<bool>(out), "the file can be put in the run's folder");
 }
 

@@ -34,6 +34,7 @@
 #include "platform/file_system.h"
 #include "platform/font_8x16.h"
 #include "platform/keys.h"
+#include "state_checks.h"
 #include "support/screen_text.h"
 
 namespace cellpaint::fuzz {
@@ -110,17 +111,6 @@ Run decode(Bytes& bytes, ScriptedHost& host) {
         }
     }
     return run;
-}
-
-bool within(int value, int low, int high) {
-    return value >= low && value <= high;
-}
-
-bool cells_in_range(const CellTable& table) {
-    for (const auto& column : table)
-        for (const std::int16_t value : column)
-            if (!within(value, 0, 15)) return false;
-    return true;
 }
 
 // A scripted host that checks the program's state whenever the program reads the mouse. Only

@@ -28,6 +28,7 @@
 #include "editor/startup.h"
 #include "files/picture_file.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/state_checks.h"
 #include "host/scripted/scripted_host.h"
 #include "picture/layout.h"
 #include "picture/picture.h"
@@ -36,19 +37,10 @@
 namespace cellpaint::soak {
 namespace {
 
+using fuzz::cells_in_range;
 using fuzz::check;
+using fuzz::within;
 namespace keys = cellpaint::keys;
-
-bool within(int value, int low, int high) {
-    return value >= low && value <= high;
-}
-
-bool cells_in_range(const CellTable& table) {
-    for (const auto& column : table)
-        for (const std::int16_t value : column)
-            if (!within(value, 0, 15)) return false;
-    return true;
-}
 
 // Answers for every question the program asks: yes and no, file types, names (some refused,
 // some through the folder made for them, some climbing out of the root), numbers and junk.
@@ -63,12 +55,13 @@ const std::array<std::string_view, 48> answers = {
 };
 // clang-format on
 
+// clang-format off
 constexpr std::array<Key, 20> loose_keys = {{
     keys::enter, keys::esc, keys::backspace, keys::tab, keys::del, keys::left, keys::right,
     keys::home, keys::end, keys::ins, keys::up, keys::down, keys::f1, keys::character('y'),
     keys::character('n'), keys::character('5'), keys::character('/'), keys::character(255),
-    keys::ctrl('U'), keys::alt('F'),
-}};
+    keys::ctrl('U'), keys::alt('F')}};
+// clang-format on
 
 // Makes passes on demand: a start's host asks for more whenever its script runs low, until
 // the soak has made all it was asked for.
@@ -120,7 +113,9 @@ class Passes {
     }
 
   private:
-    void click(ScriptedHost& h, int buttons, int x, int y) { h.reading(buttons, x, y).reading(0, x, y); }
+    void click(ScriptedHost& h, int buttons, int x, int y) {
+        h.reading(buttons, x, y).reading(0, x, y);
+    }
 
     // The snapshot holds the answers back until a question waits for them, so no key poll on
     // the way takes them; the soak never looks at it.
