@@ -65,22 +65,22 @@ TEST(PngExchange, ExportShowsTheScreenColoursInScaledCells) {
 TEST(PngExchange, ImportKeepsPalettesOrGathersColoursColumnByColumn) {
     const auto palette_png = [](int side, std::vector<png_color> palette,
                                 std::vector<int> indices) {
-        PngSpec spec{.width = side,
-                     .height = side,
-                     .colour_type = PNG_COLOR_TYPE_PALETTE,
-                     .bit_depth = 8,
-                     .samples = std::move(indices)};
-        spec.palette = std::move(palette);
-        return make_png(spec);
+        PngRecipe recipe{.width = side,
+                         .height = side,
+                         .colour_type = PNG_COLOR_TYPE_PALETTE,
+                         .bit_depth = 8,
+                         .samples = std::move(indices)};
+        recipe.palette = std::move(palette);
+        return make_png(recipe);
     };
     std::vector<png_color> twenty;
     for (int k = 0; k < 20; ++k)
         twenty.push_back({static_cast<png_byte>(12 * k), 0, 0});
-    PngSpec gray{.width = 2,
-                 .height = 2,
-                 .colour_type = PNG_COLOR_TYPE_GRAY,
-                 .bit_depth = 16,
-                 .samples = {0xFFFF, 0, 0x8080, 0xFFFF}};
+    PngRecipe gray{.width = 2,
+                   .height = 2,
+                   .colour_type = PNG_COLOR_TYPE_GRAY,
+                   .bit_depth = 16,
+                   .samples = {0xFFFF, 0, 0x8080, 0xFFFF}};
     std::vector<std::uint32_t> sixteen;
     for (int i = 0; i < 16; ++i)
         sixteen.push_back(static_cast<std::uint32_t>(i * 0x040404));
@@ -148,22 +148,22 @@ TEST(PngExchange, RefusedImportsWriteNothing) {
         all_of_them.push_back(k);
     }
     all_of_them.resize(25, 0);
-    PngSpec many_used{.width = 5,
-                      .height = 5,
-                      .colour_type = PNG_COLOR_TYPE_PALETTE,
-                      .bit_depth = 8,
-                      .samples = all_of_them};
-    many_used.palette = many;
-    PngSpec translucent{.width = 2,
-                        .height = 2,
-                        .colour_type = PNG_COLOR_TYPE_RGB_ALPHA,
-                        .bit_depth = 8,
-                        .samples = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 254, 0, 0, 0, 255}};
-    PngSpec clear_entry{.width = 2,
-                        .height = 2,
+    PngRecipe many_used{.width = 5,
+                        .height = 5,
                         .colour_type = PNG_COLOR_TYPE_PALETTE,
-                        .bit_depth = 1,
-                        .samples = {0, 0, 0, 1}};
+                        .bit_depth = 8,
+                        .samples = all_of_them};
+    many_used.palette = many;
+    PngRecipe translucent{.width = 2,
+                          .height = 2,
+                          .colour_type = PNG_COLOR_TYPE_RGB_ALPHA,
+                          .bit_depth = 8,
+                          .samples = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 254, 0, 0, 0, 255}};
+    PngRecipe clear_entry{.width = 2,
+                          .height = 2,
+                          .colour_type = PNG_COLOR_TYPE_PALETTE,
+                          .bit_depth = 1,
+                          .samples = {0, 0, 0, 1}};
     clear_entry.palette = {{0, 0, 0}, {9, 9, 9}};
     clear_entry.palette_alpha = {255, 0};
     const PngBytes square = rgb_png(4, 4, std::vector<std::uint32_t>(16, 0x808080));

@@ -79,48 +79,48 @@ int scaled(int sixteen) {
 TEST(PngDecoding, EveryKindOfImageComesAsIndicesOrRgba) {
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngRecipe recipe;
         std::vector<Rgba> pixels; // when not indexed
         std::vector<Rgba> palette;
         std::vector<std::uint8_t> indices;
     };
-    const auto spec = [](int width, int height, int type, int depth, std::vector<int> samples) {
-        return PngSpec{.width = width,
-                       .height = height,
-                       .colour_type = type,
-                       .bit_depth = depth,
-                       .samples = std::move(samples)};
+    const auto recipe = [](int width, int height, int type, int depth, std::vector<int> samples) {
+        return PngRecipe{.width = width,
+                         .height = height,
+                         .colour_type = type,
+                         .bit_depth = depth,
+                         .samples = std::move(samples)};
     };
-    PngSpec keyed = spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
+    PngRecipe keyed = recipe(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
     keyed.transparent = png_color_16{0, 4, 5, 6, 0};
-    PngSpec palette = spec(2, 2, PNG_COLOR_TYPE_PALETTE, 2, {0, 1, 2, 1});
+    PngRecipe palette = recipe(2, 2, PNG_COLOR_TYPE_PALETTE, 2, {0, 1, 2, 1});
     palette.palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
     palette.palette_alpha = {255, 128};
     const std::uint8_t half = static_cast<std::uint8_t>(scaled(0x8000));
     const Case cases[] = {
         {"gray, 1 bit",
-         spec(3, 1, PNG_COLOR_TYPE_GRAY, 1, {0, 1, 0}),
+         recipe(3, 1, PNG_COLOR_TYPE_GRAY, 1, {0, 1, 0}),
          {{0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}},
          {},
          {}},
         {"gray, 4 bits",
-         spec(2, 1, PNG_COLOR_TYPE_GRAY, 4, {3, 15}),
+         recipe(2, 1, PNG_COLOR_TYPE_GRAY, 4, {3, 15}),
          {{51, 51, 51, 255}, {255, 255, 255, 255}},
          {},
          {}},
         {"gray, 16 bits",
-         spec(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x1280, 0xFFFF}),
+         recipe(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0x1280, 0xFFFF}),
          {{18, 18, 18, 255}, {255, 255, 255, 255}},
          {},
          {}},
         {"gray with alpha",
-         spec(1, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 255, 200, 0}),
+         recipe(1, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {9, 255, 200, 0}),
          {{9, 9, 9, 255}, {200, 200, 200, 0}},
          {},
          {}},
         {"RGB with a transparent colour", keyed, {{1, 2, 3, 255}, {4, 5, 6, 0}}, {}, {}},
         {"RGBA, 16 bits",
-         spec(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x0101, 0x8000, 0xFFFF, 0x7F7F}),
+         recipe(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x0101, 0x8000, 0xFFFF, 0x7F7F}),
          {{1, half, 255, 127}},
          {},
          {}},
@@ -132,12 +132,12 @@ TEST(PngDecoding, EveryKindOfImageComesAsIndicesOrRgba) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const png::Decoding decoded = png::decode(make_png(c.spec));
+        const png::Decoding decoded = png::decode(make_png(c.recipe));
         ASSERT_TRUE(decoded.image) << decoded.error;
         const png::Image& image = *decoded.image;
         EXPECT_EQ(decoded.failure, png::Failure::none);
-        EXPECT_EQ(image.width, c.spec.width);
-        EXPECT_EQ(image.height, c.spec.height);
+        EXPECT_EQ(image.width, c.recipe.width);
+        EXPECT_EQ(image.height, c.recipe.height);
         EXPECT_EQ(image.indexed, !c.palette.empty());
         EXPECT_EQ(image.pixels, c.pixels);
         EXPECT_EQ(image.palette, c.palette);
@@ -146,12 +146,12 @@ TEST(PngDecoding, EveryKindOfImageComesAsIndicesOrRgba) {
 }
 
 TEST(PngDecoding, InterlacedImageReadsAsThePlainOne) {
-    PngSpec spec{.width = 11, .height = 9};
+    PngRecipe recipe{.width = 11, .height = 9};
     for (int i = 0; i < 11 * 9 * 3; ++i)
-        spec.samples.push_back(i * 37 % 256);
-    const png::Decoding plain = png::decode(make_png(spec));
-    spec.interlaced = true;
-    const png::Decoding interlaced = png::decode(make_png(spec));
+        recipe.samples.push_back(i * 37 % 256);
+    const png::Decoding plain = png::decode(make_png(recipe));
+    recipe.interlaced = true;
+    const png::Decoding interlaced = png::decode(make_png(recipe));
     ASSERT_TRUE(plain.image && interlaced.image) << interlaced.error;
     EXPECT_EQ(interlaced.image->pixels, plain.image->pixels);
     EXPECT_EQ(plain.image->pixels.at(12), (Rgba{36 * 37 % 256, 37 * 37 % 256, 38 * 37 % 256, 255}));
@@ -169,12 +169,12 @@ TEST(PngDecoding, RefusesWhatCannotBeRead) {
     wide_bad_crc[29] ^= 1;
     PngBytes bad_data = good;
     bad_data[good.size() - 20] ^= 0x55; // inside the compressed pixels
-    const PngSpec outside{.width = 2,
-                          .height = 1,
-                          .colour_type = PNG_COLOR_TYPE_PALETTE,
-                          .bit_depth = 2,
-                          .samples = {0, 3},
-                          .palette = {{1, 1, 1}, {2, 2, 2}}};
+    const PngRecipe outside{.width = 2,
+                            .height = 1,
+                            .colour_type = PNG_COLOR_TYPE_PALETTE,
+                            .bit_depth = 2,
+                            .samples = {0, 3},
+                            .palette = {{1, 1, 1}, {2, 2, 2}}};
     struct Case {
         const char* what;
         PngBytes bytes;

@@ -16,7 +16,7 @@ namespace cellpaint::testing {
 
 using PngBytes = std::vector<std::uint8_t>;
 
-struct PngSpec {
+struct PngRecipe {
     int width = 1;
     int height = 1;
     int colour_type = PNG_COLOR_TYPE_RGB;
@@ -54,47 +54,47 @@ inline void append(png_structp png, png_bytep data, png_size_t length) {
 inline void flush(png_structp) {}
 } // namespace png_detail
 
-// The file the spec describes; samples are packed into the bit depth as they are.
+// The file the recipe describes; samples are packed into the bit depth as they are.
 // libpng's errors leave as exceptions: the test program is C++ throughout and built with
 // unwind tables, and a failure here is the test's own mistake.
-inline PngBytes make_png(const PngSpec& spec) {
+inline PngBytes make_png(const PngRecipe& recipe) {
     PngBytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, png_detail::fail,
                                               png_detail::quiet);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, png_detail::append, png_detail::flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width),
-                 static_cast<png_uint_32>(spec.height), spec.bit_depth, spec.colour_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(recipe.width),
+                 static_cast<png_uint_32>(recipe.height), recipe.bit_depth, recipe.colour_type,
+                 recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-    if (!spec.palette_alpha.empty())
-        png_set_tRNS(png, info, spec.palette_alpha.data(),
-                     static_cast<int>(spec.palette_alpha.size()), nullptr);
-    if (spec.transparent) {
-        png_color_16 colour = *spec.transparent;
+    if (!recipe.palette.empty())
+        png_set_PLTE(png, info, recipe.palette.data(), static_cast<int>(recipe.palette.size()));
+    if (!recipe.palette_alpha.empty())
+        png_set_tRNS(png, info, recipe.palette_alpha.data(),
+                     static_cast<int>(recipe.palette_alpha.size()), nullptr);
+    if (recipe.transparent) {
+        png_color_16 colour = *recipe.transparent;
         png_set_tRNS(png, info, nullptr, 0, &colour);
     }
     png_write_info(png, info);
-    const int channels = png_channels(spec.colour_type);
-    const std::size_t row_bits =
-        static_cast<std::size_t>(spec.width) * channels * static_cast<std::size_t>(spec.bit_depth);
-    std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(spec.height),
+    const int channels = png_channels(recipe.colour_type);
+    const std::size_t row_bits = static_cast<std::size_t>(recipe.width) * channels *
+                                 static_cast<std::size_t>(recipe.bit_depth);
+    std::vector<std::vector<png_byte>> rows(static_cast<std::size_t>(recipe.height),
                                             std::vector<png_byte>((row_bits + 7) / 8));
     std::size_t next = 0;
     for (auto& row : rows) {
         std::size_t bit = 0;
-        for (int i = 0; i < spec.width * channels; ++i) {
-            const unsigned value = static_cast<unsigned>(spec.samples.at(next++));
-            if (spec.bit_depth == 16) {
+        for (int i = 0; i < recipe.width * channels; ++i) {
+            const unsigned value = static_cast<unsigned>(recipe.samples.at(next++));
+            if (recipe.bit_depth == 16) {
                 row[bit / 8] = static_cast<png_byte>(value >> 8);
                 row[bit / 8 + 1] = static_cast<png_byte>(value & 255);
             } else {
-                const unsigned shift = 8 - spec.bit_depth - bit % 8;
+                const unsigned shift = 8 - recipe.bit_depth - bit % 8;
                 row[bit / 8] = static_cast<png_byte>(row[bit / 8] | value << shift);
             }
-            bit += static_cast<std::size_t>(spec.bit_depth);
+            bit += static_cast<std::size_t>(recipe.bit_depth);
         }
     }
     std::vector<png_bytep> pointers;
@@ -108,11 +108,11 @@ inline PngBytes make_png(const PngSpec& spec) {
 
 // An opaque 8-bit RGB image of packed 0xRRGGBB pixels, row by row.
 inline PngBytes rgb_png(int width, int height, const std::vector<std::uint32_t>& pixels) {
-    PngSpec spec{.width = width, .height = height};
+    PngRecipe recipe{.width = width, .height = height};
     for (const std::uint32_t p : pixels)
         for (const int shift : {16, 8, 0})
-            spec.samples.push_back(static_cast<int>((p >> shift) & 255));
-    return make_png(spec);
+            recipe.samples.push_back(static_cast<int>((p >> shift) & 255));
+    return make_png(recipe);
 }
 
 // What libpng reads of a file without any conversion but one index or sample a byte.
