@@ -86,25 +86,18 @@ std::vector<std::uint8_t> base_picture() {
 }
 
 // Records what the program holds at its first and at its latest mouse reading.
-class WatchingHost : public ScriptedHost {
+class WatchingHost : public StateCheckingHost {
   public:
-    void watch(const ProgramState& state) { state_ = &state; }
-    PointerReading read_pointer() override {
-        if (state_) {
-            const ProgramState& s = *state_;
-            check(within(s.grid_size(), min_grid_size, max_grid_size),
-                  "the grid size stays 2..100");
-            check(!s.platform.channel.is_open(), "no file stays open between commands");
-            (readings_++ == 0 ? first : latest) = held_by(s);
-        }
-        return ScriptedHost::read_pointer();
-    }
     Held first;
     Held latest;
     int readings() const { return readings_; }
 
+  protected:
+    void on_reading(const ProgramState& s) override {
+        (readings_++ == 0 ? first : latest) = held_by(s);
+    }
+
   private:
-    const ProgramState* state_ = nullptr;
     int readings_ = 0;
 };
 

@@ -113,27 +113,14 @@ Run decode(Bytes& bytes, ScriptedHost& host) {
     return run;
 }
 
-// A scripted host that checks the program's state whenever the program reads the mouse. Only
-// a ProgramState's own mouse reads it, so the state watched is alive at every reading.
-class CheckingHost : public ScriptedHost {
-  public:
-    void watch(const ProgramState& state) { state_ = &state; }
-
-    PointerReading read_pointer() override {
-        if (state_) {
-            const ProgramState& s = *state_;
-            check(within(s.grid_size(), min_grid_size, max_grid_size),
-                  "the grid size stays 2..100");
-            check(cells_in_range(s.cells), "every cell holds a colour index 0..15");
-            check(cells_in_range(s.undo_cells), "every undo value is a colour index 0..15");
-            check(within(s.current_colour, 0, 15), "the drawing colour is a colour index 0..15");
-            check(!s.platform.channel.is_open(), "no file stays open between commands");
-        }
-        return ScriptedHost::read_pointer();
+// Besides the grid size and the file channel, the tables and the drawing colour.
+class CheckingHost : public StateCheckingHost {
+  protected:
+    void on_reading(const ProgramState& s) override {
+        check(cells_in_range(s.cells), "every cell holds a colour index 0..15");
+        check(cells_in_range(s.undo_cells), "every undo value is a colour index 0..15");
+        check(within(s.current_colour, 0, 15), "the drawing colour is a colour index 0..15");
     }
-
-  private:
-    const ProgramState* state_ = nullptr;
 };
 
 // Whether text row `row` of the frame starts with `text`, in the console's colours.

@@ -39,6 +39,7 @@ namespace {
 
 using fuzz::cells_in_range;
 using fuzz::check;
+using fuzz::StateCheckingHost;
 using fuzz::within;
 namespace keys = cellpaint::keys;
 
@@ -154,22 +155,13 @@ class Passes {
 
 // The host of one start: it tops its script up from the passes, and checks what the program
 // holds whenever the program reads the mouse.
-class SoakHost : public ScriptedHost {
+class SoakHost : public StateCheckingHost {
   public:
     explicit SoakHost(Passes& passes) : passes_(passes) {}
-    void watch(const ProgramState& state) { state_ = &state; }
 
     PointerReading read_pointer() override {
         top_up();
-        if (state_) {
-            const ProgramState& s = *state_;
-            check(within(s.grid_size(), min_grid_size, max_grid_size),
-                  "the grid size stays 2..100");
-            check(within(s.current_colour, 0, 15), "the drawing colour is a colour index 0..15");
-            check(!s.platform.channel.is_open(), "no file stays open between commands");
-            if (++readings_ % 16 == 0) check_tables();
-        }
-        return ScriptedHost::read_pointer();
+        return StateCheckingHost::read_pointer();
     }
     std::optional<Key> take_key() override {
         top_up();
@@ -184,11 +176,16 @@ class SoakHost : public ScriptedHost {
         ScriptedHost::wait_for_input(until);
     }
 
-  private:
-    void check_tables() const {
-        check(cells_in_range(state_->cells), "every cell holds a colour index 0..15");
-        check(cells_in_range(state_->undo_cells), "every undo value is a colour index 0..15");
+  protected:
+    // The tables are large: every 16th reading is enough to catch a stray value soon.
+    void on_reading(const ProgramState& s) override {
+        check(within(s.current_colour, 0, 15), "the drawing colour is a colour index 0..15");
+        if (++readings_ % 16 != 0) return;
+        check(cells_in_range(s.cells), "every cell holds a colour index 0..15");
+        check(cells_in_range(s.undo_cells), "every undo value is a colour index 0..15");
     }
+
+  private:
     void top_up() {
         if (steps_left() >= 64) return;
         forget_snapshots();
@@ -197,7 +194,6 @@ class SoakHost : public ScriptedHost {
     }
 
     Passes& passes_;
-    const ProgramState* state_ = nullptr;
     long readings_ = 0;
 };
 
