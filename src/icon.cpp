@@ -1,6 +1,5 @@
 #include "icon.h"
 
-#include <cmath>
 #include <span>
 
 #include "files/picture_file.h"
@@ -12,12 +11,6 @@ namespace cellpaint {
 std::span<const std::uint8_t> icon_picture_file();
 
 namespace {
-
-Rgb6 colour_of(float packed) {
-    const auto v = static_cast<std::uint32_t>(std::lround(packed));
-    return {static_cast<std::uint8_t>(v & 63), static_cast<std::uint8_t>((v >> 8) & 63),
-            static_cast<std::uint8_t>((v >> 16) & 63)};
-}
 
 // A grid of 4 x 4 cells with three of them painted.
 PictureData stand_in() {
@@ -54,7 +47,7 @@ IconImage icon_image() {
     for (std::size_t k = 0; k < 16; ++k)
         // An entry of -1 keeps the screen's colour, which at start is the default one.
         icon.palette[k] =
-            colour_of(picture.palette[k] < 0 ? default_palette[k] : picture.palette[k]);
+            unpacked_colour(picture.palette[k] < 0 ? default_palette[k] : picture.palette[k]);
     return icon;
 }
 

@@ -19,12 +19,6 @@ float packed(Rgb6 c) {
     return static_cast<float>(65536 * c.blue + 256 * c.green + c.red);
 }
 
-Rgb6 unpacked(float value) {
-    const auto v = static_cast<std::int32_t>(value);
-    return {static_cast<std::uint8_t>(v & 63), static_cast<std::uint8_t>((v >> 8) & 63),
-            static_cast<std::uint8_t>((v >> 16) & 63)};
-}
-
 Rgb6 reduced(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return {reduce_8_to_6(red), reduce_8_to_6(green), reduce_8_to_6(blue)};
 }
@@ -116,7 +110,7 @@ png::Encoding picture_to_png(const PictureData& picture, int scale) {
             return result;
         }
         // -1 leaves the colour the screen has, which before any picture is the default one.
-        const Rgb6 c = unpacked(value == -1.0f ? default_palette[k] : value);
+        const Rgb6 c = unpacked_colour(value == -1.0f ? default_palette[k] : value);
         palette[k] = {expand_6_to_8(c.red), expand_6_to_8(c.green), expand_6_to_8(c.blue)};
     }
     const int side = n * scale;

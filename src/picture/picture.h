@@ -26,6 +26,13 @@ constexpr std::array<float, 16> default_palette{0,      2624005, 340485,  328960
                                                 660510, 3289650, 1644825, 3932160, 15360, 3947520,
                                                 60,     3276850, 15420,   4144959};
 
+// The colour of a packed value that is a colour (a whole number with components 0..63).
+constexpr Rgb6 unpacked_colour(float packed) {
+    const auto v = static_cast<std::uint32_t>(packed);
+    return {static_cast<std::uint8_t>(v & 63), static_cast<std::uint8_t>((v >> 8) & 63),
+            static_cast<std::uint8_t>((v >> 16) & 63)};
+}
+
 constexpr int label_count = 11;
 
 // Where the press now held began: the reading at which a button went down after a reading with
