@@ -218,6 +218,19 @@ await_title() { # TITLE
     [ "$got" = "$1" ] || fail "the title is \"$got\", want \"$1\""
 }
 
+# Answers Save File As's questions: yes, then NAME. The name question "What is filename :? "
+# shows its colon where the yes/no question "Save File (Y/N) ? " has a blank.
+answer_save_as() { # NAME
+    await_text "save question" 28 1
+    xdotool type y
+    xdotool key Return
+    step
+    await_text "name question" 28 18
+    xdotool type "$1"
+    xdotool key Return
+    step
+}
+
 ctrl_end() {
     xdotool key ctrl+End
     wait_for_end
@@ -543,16 +556,7 @@ files)
     # Its question reads as Save File's did, which still shows with its answer y in column 19:
     # the question is new once that answer has gone.
     await_blank "Save File As's own save question" 28 19
-    await_text "save question" 28 1
-    xdotool type y
-    xdotool key Return
-    # The name question "What is filename :? " shows its colon where the yes/no question
-    # "Save File (Y/N) ? " has a blank.
-    step
-    await_text "name question" 28 18
-    xdotool type dog
-    xdotool key Return
-    step
+    answer_save_as dog
     await_file "Save File As" dog.qpx painted.expected
     checks=$((checks + 1))
     [ "$(ls | sort | xargs)" = "cat.qpx dog.qpx painted.expected" ] ||
@@ -593,14 +597,7 @@ title)
     click 500 133 1
     await "menu panel" 600 150 7
     click 500 181 1 # Save File As
-    await_text "save question" 28 1
-    xdotool type y
-    xdotool key Return
-    step
-    await_text "name question" 28 18
-    xdotool type dog
-    xdotool key Return
-    step
+    answer_save_as dog
     await_title "dog.qpx - cellpaint"
     checks=$((checks + 1))
     [ -f dog.qpx ] || fail "no dog.qpx written: $(ls)"
