@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/host.h"
+#include "host_api/host.h"
 #include "platform/answer_parsing.h"
 #include "platform/errors.h"
 #include "platform/font_8x16.h"

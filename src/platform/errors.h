@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/host.h" // ProgramEnd
+#include "host_api/host.h" // ProgramEnd
 
 namespace cellpaint {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "host/host.h"
+#include "host_api/host.h"
 
 namespace cellpaint::keys {
 

@@ -1,6 +1,6 @@
 #include "platform/mouse.h"
 
-#include "host/host.h"
+#include "host_api/host.h"
 
 namespace cellpaint {
 

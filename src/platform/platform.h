@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "host/host.h"
+#include "host_api/host.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/files_and_program.h"

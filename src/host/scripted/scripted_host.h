@@ -18,7 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/host.h"
+#include "host_api/host.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {

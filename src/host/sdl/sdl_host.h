@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-#include "host/host.h"
+#include "host_api/host.h"
 #include "host/sdl/clock.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/speaker.h"
