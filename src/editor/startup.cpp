@@ -8,6 +8,7 @@
 
 #include "editor/editing_loop.h"
 #include "files/opening.h"
+#include "files/picture_file.h"
 #include "files/recovery.h"
 #include "files/unsaved_changes.h"
 #include "menu/options_menu.h"
@@ -33,6 +34,25 @@ void draw_tool_panel(RasterScreen& screen) {
     screen.draw_line(at(tool_icon.from.x, tool_icon.from.y), at(tool_icon.to.x, tool_icon.to.y),
                      -1);
 }
+
+// What a host may do with the picture of one start, from inside its calls.
+class StartWork final : public WorkAccess {
+  public:
+    explicit StartWork(ProgramState& state) : state_(state) { state_.host.set_work(this); }
+    ~StartWork() override { state_.host.set_work(nullptr); }
+    StartWork(const StartWork&) = delete;
+    StartWork& operator=(const StartWork&) = delete;
+
+    void keep_for_now() override { keep_picture_for_now(state_); }
+    bool has_unsaved_changes() const override { return cellpaint::has_unsaved_changes(state_); }
+    std::vector<std::uint8_t> picture_file() const override {
+        return encode_picture(picture_of(state_));
+    }
+    std::string picture_name() const override { return state_.file_name; }
+
+  private:
+    ProgramState& state_;
+};
 
 // One start of the program, up to the editing loop's return after New.
 void start(ProgramState& state, bool recover) {
@@ -72,6 +92,7 @@ int run_starts(Platform& platform, bool recover, const StartWatch& watch) {
                 // A restart drops every piece of state and begins again from the first step.
                 auto state = std::make_unique<ProgramState>(platform);
                 if (watch) watch(*state);
+                const StartWork work(*state);
                 try {
                     start(*state, std::exchange(recover, false));
                 } catch (...) {

@@ -46,6 +46,20 @@ auto newness(const DirectoryEntry& entry) {
 
 } // namespace
 
+namespace {
+
+// The picture in a new file of the recovery directory.
+NewFile write_recovery_file(const ProgramState& state, const std::string& directory) {
+    NewFile file;
+    file.outcome = make_private_directories(directory);
+    if (!file.outcome) return file;
+    const std::vector<std::uint8_t> bytes = encode_picture(picture_of(state));
+    return write_new_file(directory, recovery_prefix + local_timestamp(seconds_now()),
+                          std::string(extension), bytes, private_file);
+}
+
+} // namespace
+
 void keep_unsaved_picture(ProgramState& state) noexcept {
     try {
         const auto& directory = state.platform.recovery_directory;
@@ -53,15 +67,8 @@ void keep_unsaved_picture(ProgramState& state) noexcept {
             !has_unsaved_changes(state))
             return;
         state.kept_for_recovery = true;
-        FileOutcome outcome = make_private_directories(*directory);
-        NewFile file;
-        if (outcome) {
-            const std::vector<std::uint8_t> bytes = encode_picture(picture_of(state));
-            file = write_new_file(*directory, recovery_prefix + local_timestamp(seconds_now()),
-                                  std::string(extension), bytes, private_file);
-            outcome = file.outcome;
-        }
-        if (outcome)
+        const NewFile file = write_recovery_file(state, *directory);
+        if (file.outcome)
             std::fprintf(stderr,
                          "cellpaint: the unsaved picture is kept in %s; \"cellpaint --recover\" "
                          "opens it\n",
@@ -70,7 +77,29 @@ void keep_unsaved_picture(ProgramState& state) noexcept {
             std::fprintf(stderr, "cellpaint: cannot keep the unsaved picture in %s: %s\n",
                          directory->empty() ? "a state directory (none is known)"
                                             : directory->c_str(),
-                         outcome.reason().c_str());
+                         file.outcome.reason().c_str());
+    } catch (...) {
+        std::fputs("cellpaint: cannot keep the unsaved picture: out of memory\n", stderr);
+    }
+}
+
+void keep_picture_for_now(ProgramState& state) noexcept {
+    try {
+        const auto& directory = state.platform.recovery_directory;
+        if (!directory) return;
+        std::string kept;
+        if (has_unsaved_changes(state)) {
+            const NewFile file = write_recovery_file(state, *directory);
+            // The file kept before stays while no newer one could be written.
+            if (!file.outcome) {
+                std::fprintf(stderr, "cellpaint: cannot keep the unsaved picture: %s\n",
+                             file.outcome.reason().c_str());
+                return;
+            }
+            kept = file.path;
+        }
+        if (!state.kept_for_now.empty()) std::remove(state.kept_for_now.c_str());
+        state.kept_for_now = std::move(kept);
     } catch (...) {
         std::fputs("cellpaint: cannot keep the unsaved picture: out of memory\n", stderr);
     }
@@ -107,6 +136,8 @@ void load_recovered_picture(ProgramState& state) {
         return;
     }
     state.set_file_name("");
+    // It is this start's kept picture now: keeping the picture again replaces it.
+    state.kept_for_now = *file;
     load_picture_cells(state, *decoding.picture, true);
     load_palette_block(state, decoding.picture->palette);
     state.saved_nowhere = true;

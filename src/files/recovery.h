@@ -20,6 +20,11 @@ constexpr const char* recovery_prefix = "recovered-";
 // be kept. Never throws: it runs while the program is ending.
 void keep_unsaved_picture(ProgramState& state) noexcept;
 
+// Keeps the picture as it is now while the program goes on (a page being hidden), in place of
+// the file this start kept so before, which is removed; once the picture has no unsaved
+// changes, nothing is kept. Never throws.
+void keep_picture_for_now(ProgramState& state) noexcept;
+
 // The recovery file written last in `directory`, by its time of writing, then by its name.
 std::optional<std::string> newest_recovery_file(const std::string& directory);
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace cellpaint {
 
@@ -44,6 +45,20 @@ enum class PointerPresence {
     absent,  // none: no pointer call reaches the host
     present, // one that carries out every call
     failing, // one that carries out its first call but reports failure, so it counts as absent
+};
+
+// What the program lets a host do with its work from inside a host call, for a host that can
+// lose the program without warning (a page that is closed) or hands the picture out itself.
+class WorkAccess {
+  public:
+    virtual ~WorkAccess() = default;
+    // Keeps the picture against a loss while the program goes on, where it has unsaved
+    // changes; forgets what it kept so once it has none.
+    virtual void keep_for_now() = 0;
+    virtual bool has_unsaved_changes() const = 0;
+    // The picture as its file would hold it, and the name it would be saved under ("" for none).
+    virtual std::vector<std::uint8_t> picture_file() const = 0;
+    virtual std::string picture_name() const = 0;
 };
 
 class Host {
@@ -103,6 +118,15 @@ class Host {
     // The window's title; a host without a title ignores it.
     virtual void set_title(const std::string& title) { (void)title; }
 
+    // A file the user gave the program (dropped on the window, opened from the page) is in the
+    // program's folder under this name; nullopt when none waits. A host without such files has
+    // none.
+    virtual std::optional<std::string> take_given_file() { return std::nullopt; }
+
+    // The program's work for this start, or null between starts.
+    void set_work(WorkAccess* work) { work_ = work; }
+    WorkAccess* work() const { return work_; }
+
     // True once the user asked to close the window; the request stays until the program ends
     // or the program forgets it.
     bool close_requested() const { return close_requests_ > 0; }
@@ -130,7 +154,14 @@ class Host {
     // host clock. Without a sound device it is silent but keeps its time.
     virtual double sound(int hertz, double seconds) = 0;
 
+    // Keeps the program's work now, from inside a host call (never from an event, where the
+    // program is in the middle of something).
+    void keep_work() {
+        if (work_) work_->keep_for_now();
+    }
+
   private:
+    WorkAccess* work_ = nullptr;
     int close_requests_ = 0;
     double tone_end_ = 0;
 };

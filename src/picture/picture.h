@@ -101,6 +101,9 @@ class ProgramState {
     // recovery already: an abrupt end keeps nothing more.
     bool loss_agreed = false;
     bool kept_for_recovery = false;
+    // The recovery file that holds the picture as it was when last kept while the program went
+    // on (or the one it was recovered from); "" for none.
+    std::string kept_for_now;
     // The window title last set, so it is sent only when it changes.
     std::string shown_title;
     std::array<ImageBuffer, label_count> label_images{};

@@ -1,7 +1,9 @@
 #include "platform/answer_parsing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/numbers.h"
@@ -70,9 +72,18 @@ double read_number(std::string_view text, std::size_t& i) {
     const std::string digits = (whole.empty() ? "0" : whole) + "." +
                                (fraction.empty() ? "0" : fraction) + "e" + std::to_string(exponent);
     double value = 0;
-    const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (read.ec == std::errc::result_out_of_range)
-        value = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+#if defined(__cpp_lib_to_chars)
+    const bool out_of_range =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value).ec ==
+        std::errc::result_out_of_range;
+#else
+    // A C++ library without reals in from_chars (the page's): the C library reads the same
+    // digits, always in the "C" locale there.
+    errno = 0;
+    value = std::strtod(digits.c_str(), nullptr);
+    const bool out_of_range = errno == ERANGE;
+#endif
+    if (out_of_range) value = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
     return negative ? -value : value;
 }
 

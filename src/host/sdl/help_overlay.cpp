@@ -10,7 +10,7 @@ namespace cellpaint {
 
 namespace {
 
-constexpr std::array<std::string_view, 20> lines = {
+constexpr std::array<std::string_view, 20> window_lines = {
     "cellpaint controls                      (shown while F1 is held)",
     "",
     "Left button",
@@ -40,7 +40,9 @@ constexpr std::uint32_t heading = 0xFFFCD34Du;
 constexpr int glyph_width = 8, glyph_height = 16;
 constexpr int margin = 8; // pixels between the border and the text
 
-HelpImage build() {
+} // namespace
+
+HelpImage build_help_image(std::span<const std::string_view> lines) {
     std::size_t columns = 0;
     for (std::string_view line : lines)
         columns = std::max(columns, line.size());
@@ -73,14 +75,12 @@ HelpImage build() {
     return image;
 }
 
-} // namespace
-
 std::span<const std::string_view> help_lines() {
-    return lines;
+    return window_lines;
 }
 
 const HelpImage& help_image() {
-    static const HelpImage image = build();
+    static const HelpImage image = build_help_image(window_lines);
     return image;
 }
 

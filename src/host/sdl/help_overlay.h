@@ -20,7 +20,10 @@ struct HelpImage {
     std::vector<std::uint32_t> argb; // width x height, row by row
 };
 
-// Built once; centred on the screen.
+// The window's list, built once; centred on the screen.
 const HelpImage& help_image();
+
+// Any list of lines so, for a host whose controls differ.
+HelpImage build_help_image(std::span<const std::string_view> lines);
 
 } // namespace cellpaint

@@ -1,0 +1,99 @@
+#include "host/web/web_keys.h"
+
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "platform/keys.h"
+
+namespace cellpaint {
+
+namespace {
+
+WebKeyMapping pressed(Key key) {
+    return {WebKeyAction::key, key};
+}
+
+// The letter 'A'..'Z' a key stands for: by its meaning, or by its place where the layout types
+// something else there, so Ctrl and Alt combinations still work on non-Latin layouts.
+std::optional<char> key_letter(std::string_view code, std::string_view key) {
+    if (key.size() == 1) {
+        const char c = key[0];
+        if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+        if (c >= 'A' && c <= 'Z') return c;
+        // A Latin layout's punctuation on a letter's place stays itself.
+        return std::nullopt;
+    }
+    if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
+        return code[3];
+    return std::nullopt;
+}
+
+// Whether `key` is one character (one code point in UTF-8) rather than a key's name.
+bool one_character(std::string_view key) {
+    if (key.empty()) return false;
+    const auto lead = static_cast<unsigned char>(key[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    return key.size() == length;
+}
+
+struct NamedKey {
+    std::string_view name;
+    Key plain;
+    Key with_ctrl;
+};
+
+// Keys without a character, by the name the browser gives their meaning.
+constexpr std::array<NamedKey, 14> named_keys = {{
+    {"Enter", keys::enter, keys::enter},
+    {"Escape", keys::esc, keys::esc},
+    {"Backspace", keys::backspace, keys::backspace},
+    {"ArrowUp", keys::up, keys::up},
+    {"ArrowDown", keys::down, keys::down},
+    {"ArrowLeft", keys::left, keys::ctrl_left},
+    {"ArrowRight", keys::right, keys::ctrl_right},
+    {"Home", keys::home, keys::ctrl_home},
+    {"End", keys::end, keys::ctrl_end},
+    {"PageUp", keys::page_up, keys::ctrl_page_up},
+    {"PageDown", keys::page_down, keys::ctrl_page_down},
+    {"Insert", keys::ins, keys::ins},
+    {"Delete", keys::del, keys::del},
+    {"Tab", keys::tab, keys::tab},
+}};
+
+} // namespace
+
+WebKeyMapping map_web_key(std::string_view code, std::string_view key, WebModifiers modifiers) {
+    const bool ctrl = modifiers.ctrl, alt = modifiers.alt;
+    // With any modifier: the program never sees it.
+    if (code == "F1") return {WebKeyAction::show_help, {}};
+    // Ctrl with Alt is AltGr on many layouts, which types a character instead.
+    if (ctrl != alt) {
+        if (const auto letter = key_letter(code, key))
+            return pressed(ctrl ? keys::ctrl(*letter) : keys::alt(*letter));
+    }
+    if (ctrl && !alt) {
+        constexpr std::array<std::pair<std::string_view, char>, 4> control_codes = {
+            {{"Backslash", '\\'}, {"BracketRight", ']'}, {"Digit6", '^'}, {"Minus", '_'}}};
+        for (const auto& [place, character] : control_codes)
+            if (code == place) return pressed(keys::ctrl(character));
+    }
+    if (ctrl && (code == "Pause" || key == "Cancel")) return pressed(keys::ctrl_break);
+    if (code.size() >= 2 && code.size() <= 3 && code[0] == 'F') {
+        int n = 0;
+        for (char c : code.substr(1))
+            n = c >= '0' && c <= '9' ? n * 10 + (c - '0') : 100;
+        // F11 and F12 stay the browser's (full screen, its developer tools).
+        if (n >= 2 && n <= 10) return pressed(keys::function_key(n));
+        return {};
+    }
+    if (key == "Tab") return pressed(modifiers.shift ? keys::shift_tab : keys::tab);
+    for (const NamedKey& named : named_keys)
+        if (key == named.name) return pressed(ctrl ? named.with_ctrl : named.plain);
+    if ((ctrl && !alt) || !one_character(key)) return {};
+    const auto c = static_cast<unsigned char>(key[0]);
+    if (key.size() == 1 && c >= 32 && c <= 126) return pressed(keys::character(c));
+    return {WebKeyAction::unknown_character, {}};
+}
+
+} // namespace cellpaint
