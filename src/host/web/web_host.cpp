@@ -13,21 +13,7 @@
 // ---- The page's side (page/cellpaint.js sets up Module.cellpaint before the module starts) ----
 
 // Sleeps until the page wakes the program or `ms` pass; infinity sleeps until woken.
-EM_ASYNC_JS(void, web_sleep, (double ms), {
-    await new Promise(resolve = > {
-        const page = Module.cellpaint;
-        let timer = 0;
-        const done = () = > {
-            clearTimeout(timer);
-            page.wake = null;
-            page.sleeping = null;
-            resolve();
-        };
-        if (ms < 1e9) timer = setTimeout(done, ms);
-        page.wake = done;
-        page.sleeping = ms;
-    });
-});
+EM_ASYNC_JS(void, web_sleep, (double ms), { await Module.cellpaint.sleep(ms); });
 
 EM_JS(void, web_request_frame, (), { Module.cellpaint.requestFrame(); });
 

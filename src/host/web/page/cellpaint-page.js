@@ -25,6 +25,20 @@
     editCursor: [0, 0],
     pressedAt: 0, // when the last press came, until its frame is out
     pressToFrame: 0,
+    // The program's one way to wait: until the page wakes it or `ms` pass (Infinity: until
+    // woken). Nothing else of the program runs meanwhile.
+    sleep(ms) {
+      return new Promise(resolve => {
+        let timer = 0;
+        page.wake = () => {
+          clearTimeout(timer);
+          page.wake = page.sleeping = null;
+          resolve();
+        };
+        if (ms !== Infinity) timer = setTimeout(page.wake, ms);
+        page.sleeping = ms;
+      });
+    },
     requestFrame() {
       if (!frame) frame = requestAnimationFrame(() => { frame = 0; Module._cellpaint_present(); });
     },

@@ -1,0 +1,295 @@
+#!/usr/bin/python3
+"""The editor's page in a real browser: `page_test.py BUILD_WEB SCRIPTED_FRAME [--figures FILE]`.
+
+Serves the page built in BUILD_WEB on 127.0.0.1, drives a headless chromium through its DevTools
+protocol and reads the canvas back. Every screen is compared pixel for pixel with what the
+scripted host shows after the same input (SCRIPTED_FRAME runs it), files byte for byte with the
+scripted host's and with the page's downloads. The figures (load to first frame, press to frame,
+idle CPU) go to stdout and, with --figures, to FILE as JSON."""
+
+import argparse
+import base64
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from devtools import Browser, Server  # noqa: E402
+
+WIDTH, HEIGHT = 640, 480
+# Screen places, as the program's layout has them.
+MENU_BAR = (520, 133)
+SAVE_FILE_AS = (520, 181)
+OPEN_FILE = (520, 229)
+
+
+def colour_bar(k):
+    return (401 + 15 * k + 7, 7)
+
+
+class Session:
+    """The page in one browser, and the same input written down for the scripted host."""
+
+    def __init__(self, build, scripted_frame):
+        self.build = build
+        self.scripted_frame = scripted_frame
+        self.server = Server(build)
+        self.browser = Browser()
+        self.script = []  # the input since the page was loaded, in the scripted host's terms
+        self.folder = tempfile.mkdtemp(prefix="cellpaint-scripted-")
+        self.figures = {}
+
+    def close(self):
+        self.browser.close()
+        self.server.stop()
+
+    # ---- The page ----
+
+    def load(self, reload=False):
+        b = self.browser
+        if reload:
+            b.call("Page.reload", ignoreCache=True)
+            time.sleep(0.2)
+        else:
+            b.navigate(self.server.url())
+        b.wait_for("window.Module && Module.cellpaint && Module.cellpaint.firstFrame > 0")
+        self.settle()
+        self.script = []
+        return b.evaluate("Module.cellpaint.firstFrame")
+
+    def settle(self, timeout=20):
+        self.browser.wait_for("Module.cellpaint.settled()", timeout)
+
+    def canvas_point(self, x, y):
+        r = self.browser.evaluate(
+            "(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+            " return [r.left, r.top, r.width, r.height]; })()")
+        return (r[0] + (x + 0.5) * r[2] / WIDTH, r[1] + (y + 0.5) * r[3] / HEIGHT)
+
+    def press(self, x, y, buttons=1):
+        """A press of the left button, or of both where buttons is 3 (a chord)."""
+        cx, cy = self.canvas_point(x, y)
+        self.browser.mouse("mousePressed", cx, cy, "left", 1)
+        if buttons & 2:
+            self.browser.mouse("mousePressed", cx, cy, "right", 3)
+        self.script.append(f"R {buttons} {x} {y}")
+
+    def move(self, x, y, buttons=1):
+        cx, cy = self.canvas_point(x, y)
+        self.browser.mouse("mouseMoved", cx, cy, "none", buttons)
+        self.script.append(f"R {buttons} {x} {y}")
+
+    def release(self, x, y, buttons=1):
+        cx, cy = self.canvas_point(x, y)
+        if buttons & 2:
+            self.browser.mouse("mouseReleased", cx, cy, "right", 1)
+        self.browser.mouse("mouseReleased", cx, cy, "left", 0)
+        self.script.append(f"R 0 {x} {y}")
+
+    def click(self, x, y):
+        self.press(x, y)
+        time.sleep(0.05)
+        self.release(x, y)
+        self.settle()
+
+    def type(self, text):
+        for c in text:
+            if c == "\r":
+                self.browser.key("Enter", "Enter", "\r", key_code=13)
+            else:
+                code = f"Key{c.upper()}" if c.isalpha() else f"Digit{c}" if c.isdigit() else ""
+                self.browser.key(c, code, c, key_code=ord(c.upper()))
+        self.script.append("T " + text.replace("\r", "\\r"))
+        self.settle()
+
+    def canvas(self):
+        data = self.browser.evaluate(
+            "(() => { const c = document.getElementById('screen');"
+            " const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;"
+            " let s = ''; for (let i = 0; i < d.length; i += 32768)"
+            " s += String.fromCharCode.apply(null, d.subarray(i, i + 32768));"
+            " return btoa(s); })()")
+        return base64.b64decode(data)
+
+    def download(self, button):
+        self.browser.evaluate(f"document.getElementById('{button}').click()")
+        got = self.browser.evaluate(
+            "(() => { const d = Module.cellpaint.lastDownload;"
+            " return d ? [d.name, Array.from(d.bytes)] : null; })()")
+        self.browser.evaluate("Module.cellpaint.lastDownload = null")
+        return (got[0], bytes(got[1])) if got else (None, None)
+
+    def page_file(self, name):
+        got = self.browser.evaluate(
+            f"(() => {{ const p = '/persist/pictures/{name}';"
+            " return Module.FS.analyzePath(p).exists ? Array.from(Module.FS.readFile(p)) : null;"
+            " })()")
+        return bytes(got) if got is not None else None
+
+    def upload(self, path):
+        b = self.browser
+        root = b.call("DOM.getDocument")["root"]["nodeId"]
+        node = b.call("DOM.querySelector", nodeId=root, selector="#file")["nodeId"]
+        b.call("DOM.setFileInputFiles", nodeId=node, files=[path])
+        name = os.path.basename(path)
+        b.wait_for(f"document.getElementById('note').textContent.includes('{name} is in')")
+
+    # ---- The scripted host ----
+
+    def scripted(self, script=None):
+        """The scripted host's last frame after the input since the load, in the folder."""
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+            f.write("\n".join(self.script if script is None else script) + "\n")
+        out = f.name + ".rgba"
+        subprocess.run([self.scripted_frame, f.name, self.folder, out], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        frame = open(out, "rb").read()
+        os.unlink(f.name)
+        os.unlink(out)
+        return frame
+
+    def assert_canvas_is_scripted(self, what):
+        canvas = self.canvas()
+        expected = self.scripted()
+        row, column = self.browser.evaluate("Module.cellpaint.editCursor")
+        differing = []
+        for y in range(HEIGHT):
+            for x in range(WIDTH):
+                # The edit cursor is the host's, over the screen; its text cell is not compared.
+                if row > 0 and (y // 16 + 1, x // 8 + 1) == (row, column):
+                    continue
+                at = 4 * (y * WIDTH + x)
+                if canvas[at:at + 4] != expected[at:at + 4]:
+                    differing.append((x, y))
+        if differing:
+            self.browser.screenshot(f"/tmp/cellpaint-web-{what}.png")
+            raise AssertionError(f"{what}: {len(differing)} pixels differ from the scripted "
+                                 f"host's, the first at {differing[0]}")
+
+
+# ---- The checks, in order: each goes on from the page the one before left ----
+
+def start_screen(s):
+    s.figures["load_to_first_frame_ms"] = round(s.load(), 1)
+    s.assert_canvas_is_scripted("start screen")
+
+
+def stroke_and_fill(s):
+    # A line across the grid's corner, then a fill of the corner it closes off.
+    s.click(*colour_bar(4))
+    s.press(10, 200)
+    for x in range(30, 211, 20):
+        s.move(x, 210 - x)
+    s.release(210, 0)
+    s.settle()
+    s.figures["press_to_frame_ms"] = round(s.browser.evaluate("Module.cellpaint.pressToFrame"), 1)
+    s.assert_canvas_is_scripted("stroke")
+    s.press(30, 30, buttons=3)
+    time.sleep(0.05)
+    s.release(30, 30, buttons=3)
+    s.settle()
+    s.assert_canvas_is_scripted("fill")
+
+
+def save_file_as(s):
+    s.click(*MENU_BAR)
+    s.click(*SAVE_FILE_AS)
+    s.type("y\r")
+    s.type("webpic\r")
+    if os.environ.get("SHOTS"):
+        s.browser.screenshot(f"{os.environ['SHOTS']}/typed.png")
+    s.assert_canvas_is_scripted("save file as")
+    saved = s.page_file("webpic.qpx")
+    expected = open(os.path.join(s.folder, "webpic.qpx"), "rb").read()
+    assert saved == expected, "the page saved other bytes than the scripted host"
+    name, downloaded = s.download("download-qpx")
+    assert (name, downloaded) == ("webpic.qpx", expected), f"Download .qpx gave {name}"
+    s.saved = expected
+
+
+def reload_and_open(s):
+    s.load(reload=True)
+    assert s.page_file("webpic.qpx") == s.saved, "the saved file is not there after a reload"
+    s.click(*MENU_BAR)
+    s.click(*OPEN_FILE)
+    s.type("qpx\r")
+    s.type("webpic\r")
+    s.assert_canvas_is_scripted("open after reload")
+    name, downloaded = s.download("download-qpx")
+    assert downloaded == s.saved, "the picture opened is not the one saved, byte for byte"
+
+
+def damaged_upload(s):
+    before = s.download("download-qpx")[1]
+    damaged = os.path.join(tempfile.mkdtemp(prefix="cellpaint-upload-"), "broken.qpx")
+    # A size no picture has, then cells.
+    with open(damaged, "wb") as f:
+        f.write(bytes([0x2C, 0x01]) + bytes(200))
+    s.upload(damaged)
+    with open(os.path.join(s.folder, "broken.qpx"), "wb") as f:
+        f.write(open(damaged, "rb").read())
+    s.click(*OPEN_FILE)
+    s.type("qpx\r")
+    s.type("broken\r")
+    s.assert_canvas_is_scripted("damaged upload")
+    assert s.download("download-qpx")[1] == before, "the refused file changed the picture"
+
+
+def idle_cpu(s):
+    s.settle()
+    # The browser's own work after the saves (its storage's files) is done within seconds.
+    time.sleep(5)
+    start_cpu, start = s.browser.cpu_seconds(), time.monotonic()
+    time.sleep(10)
+    used = (s.browser.cpu_seconds() - start_cpu) / (time.monotonic() - start)
+    s.figures["idle_cpu_percent"] = round(100 * used, 2)
+    assert used < 0.01, f"the idle page used {100 * used:.2f}% of a core"
+
+
+CHECKS = [start_screen, stroke_and_fill, save_file_as, reload_and_open, damaged_upload, idle_cpu]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("scripted_frame")
+    parser.add_argument("--figures")
+    args = parser.parse_args()
+    session = Session(args.build, args.scripted_frame)
+    passed = failed = 0
+    try:
+        for check in CHECKS:
+            try:
+                check(session)
+                passed += 1
+                print(f"ok   {check.__name__}", flush=True)
+                if os.environ.get("SHOTS"):
+                    session.browser.screenshot(f"{os.environ['SHOTS']}/{check.__name__}.png")
+            except Exception:
+                failed += 1
+                print(f"FAIL {check.__name__}", flush=True)
+                traceback.print_exc(file=sys.stdout)
+                # The checks after it stand on its page.
+                break
+    finally:
+        for message in session.browser.console_messages():
+            if message["type"] in ("error", "warning"):
+                print("page:", " ".join(str(a.get("value", a.get("description")))
+                                        for a in message["args"]))
+        session.close()
+    skipped = len(CHECKS) - passed - failed
+    for name, value in session.figures.items():
+        print(f"figure {name} {value}")
+    if args.figures:
+        with open(args.figures, "w") as f:
+            json.dump(session.figures, f, indent=1)
+    print(f"{passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
