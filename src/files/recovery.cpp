@@ -7,7 +7,7 @@
 #include "files/opening.h"
 #include "files/picture_file.h"
 #include "files/unsaved_changes.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
 #include "platform/file_system.h"
 
 namespace cellpaint {
@@ -44,16 +44,12 @@ auto newness(const DirectoryEntry& entry) {
     return std::make_tuple(entry.modified_ns, stamp, number.size(), number);
 }
 
-} // namespace
-
-namespace {
-
 // The picture in a new file of the recovery directory.
 NewFile write_recovery_file(const ProgramState& state, const std::string& directory) {
     NewFile file;
     file.outcome = make_private_directories(directory);
     if (!file.outcome) return file;
-    const std::vector<std::uint8_t> bytes = encode_picture(picture_of(state));
+    const std::vector<std::uint8_t> bytes = encode_picture(state.picture());
     return write_new_file(directory, recovery_prefix + local_timestamp(seconds_now()),
                           std::string(extension), bytes, private_file);
 }
@@ -63,10 +59,11 @@ NewFile write_recovery_file(const ProgramState& state, const std::string& direct
 void keep_unsaved_picture(ProgramState& state) noexcept {
     try {
         const auto& directory = state.platform.recovery_directory;
-        if (!directory || state.loss_agreed || state.kept_for_recovery ||
+        Document& document = state.document;
+        if (!directory || document.loss_agreed || document.kept_for_recovery ||
             !has_unsaved_changes(state))
             return;
-        state.kept_for_recovery = true;
+        document.kept_for_recovery = true;
         const NewFile file = write_recovery_file(state, *directory);
         if (file.outcome)
             std::fprintf(stderr,
@@ -98,8 +95,9 @@ void keep_picture_for_now(ProgramState& state) noexcept {
             }
             kept = file.path;
         }
-        if (!state.kept_for_now.empty()) std::remove(state.kept_for_now.c_str());
-        state.kept_for_now = std::move(kept);
+        Document& document = state.document;
+        if (!document.kept_for_now.empty()) std::remove(document.kept_for_now.c_str());
+        document.kept_for_now = std::move(kept);
     } catch (...) {
         std::fputs("cellpaint: cannot keep the unsaved picture: out of memory\n", stderr);
     }
@@ -135,12 +133,12 @@ void load_recovered_picture(ProgramState& state) {
         show_file_message(state, "Not a picture file: ", shown);
         return;
     }
-    state.set_file_name("");
+    state.document.set_file_name("");
     // It is this start's kept picture now: keeping the picture again replaces it.
-    state.kept_for_now = *file;
+    state.document.kept_for_now = *file;
     load_picture_cells(state, *decoding.picture, true);
-    load_palette_block(state, decoding.picture->palette);
-    state.saved_nowhere = true;
+    load_palette_block(state, decoding.picture->palette());
+    state.document.saved_nowhere = true;
 }
 
 } // namespace cellpaint

@@ -142,6 +142,10 @@ void WebHost::drain(Drain how) {
 }
 
 void WebHost::settle() {
+    if (note_until_ >= 0 && now() >= note_until_) {
+        note_until_ = -1;
+        show_title(title_);
+    }
     if (beep_due_) {
         beep_due_ = false;
         beep();
@@ -156,6 +160,7 @@ void WebHost::sleep_until(double until) {
     request_present_if_stale();
     double wake = until;
     if (edit_row_ != 0) wake = std::min(wake, next_blink(now()));
+    if (note_until_ >= 0) wake = std::min(wake, note_until_);
     const double ms = (wake - now()) * 1000;
     web_sleep(wake == forever ? std::numeric_limits<double>::infinity() : std::max(0.0, ms));
     last_yield_ = now();
@@ -193,10 +198,11 @@ std::optional<Key> WebHost::take_key() {
     return key;
 }
 
-bool WebHost::key_waiting() {
+std::optional<Key> WebHost::peek_key() {
     if (keys_.empty()) drain(Drain::before_button_event);
     if (now() - last_yield_ > longest_run) sleep_until(now());
-    return !keys_.empty();
+    if (keys_.empty()) return std::nullopt;
+    return keys_.front();
 }
 
 void WebHost::wait_for_input(double until) {
@@ -229,9 +235,19 @@ void WebHost::show_edit_cursor(int row, int column, bool insert) {
 }
 
 void WebHost::set_title(const std::string& title) {
-    if (title == title_) return;
     title_ = title;
-    web_title(title_.c_str());
+    if (note_until_ < 0) show_title(title_);
+}
+
+void WebHost::show_title_note(const std::string& note, double seconds) {
+    note_until_ = now() + seconds;
+    show_title(note + " - cellpaint");
+}
+
+void WebHost::show_title(const std::string& title) {
+    if (title == shown_title_) return;
+    shown_title_ = title;
+    web_title(shown_title_.c_str());
 }
 
 double WebHost::sound(int hertz, double seconds) {

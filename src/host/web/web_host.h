@@ -36,12 +36,13 @@ class WebHost : public Host {
     PointerReading read_pointer() override;
     void show_pointer(bool shown) override;
     std::optional<Key> take_key() override;
-    bool key_waiting() override;
+    std::optional<Key> peek_key() override;
     void discard_keys() override { keys_.clear(); }
     void wait_for_input(double until) override;
     double now() override;
     void show_edit_cursor(int row, int column, bool insert) override;
     void set_title(const std::string& title) override;
+    void show_title_note(const std::string& note, double seconds) override;
 
     // What the page's events bring; they only queue and wake the program's sleep.
     struct Event {
@@ -81,8 +82,10 @@ class WebHost : public Host {
     void sleep_until(double until);
     // Asks the page for an animation frame when the canvas is out of date.
     void request_present_if_stale();
-    // Takes what the events left for the host itself: a beep, a keep.
+    // Takes what the events left for the host itself (a beep, a keep) and ends a note in the
+    // title when it is due.
     void settle();
+    void show_title(const std::string& title);
     bool edit_cursor_lit() const;
     double next_blink(double t) const;
 
@@ -119,7 +122,9 @@ class WebHost : public Host {
     std::deque<std::string> given_files_;
     bool keep_due_ = false;
     bool beep_due_ = false;
-    std::string title_;
+    std::string title_;       // the program's
+    std::string shown_title_; // what the page's title is
+    double note_until_ = -1;  // while the title shows a note, when it ends
 };
 
 } // namespace cellpaint

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/code_page.h"
 #include "platform/keys.h"
 
 namespace cellpaint {
@@ -70,7 +71,9 @@ WebKeyMapping map_web_key(std::string_view code, std::string_view key, WebModifi
     // Ctrl with Alt is AltGr on many layouts, which types a character instead.
     if (ctrl != alt) {
         if (const auto letter = key_letter(code, key))
-            return pressed(ctrl ? keys::ctrl(*letter) : keys::alt(*letter));
+            return pressed(!ctrl            ? keys::alt(*letter)
+                           : modifiers.shift ? keys::ctrl_shift(*letter)
+                                             : keys::ctrl(*letter));
     }
     if (ctrl && !alt) {
         constexpr std::array<std::pair<std::string_view, char>, 4> control_codes = {
@@ -91,8 +94,12 @@ WebKeyMapping map_web_key(std::string_view code, std::string_view key, WebModifi
     for (const NamedKey& named : named_keys)
         if (key == named.name) return pressed(ctrl ? named.with_ctrl : named.plain);
     if ((ctrl && !alt) || !one_character(key)) return {};
-    const auto c = static_cast<unsigned char>(key[0]);
-    if (key.size() == 1 && c >= 32 && c <= 126) return pressed(keys::character(c));
+    // The code page's codes below 32 and 127 are symbols that no key types.
+    const std::string typed = utf8_to_code_page(key);
+    const auto code = static_cast<unsigned char>(typed[0]);
+    if (typed.size() == 1 && (typed[0] != code_page_stand_in || key == "?") && code >= 32 &&
+        code != 127)
+        return pressed(keys::character(code));
     return {WebKeyAction::unknown_character, {}};
 }
 

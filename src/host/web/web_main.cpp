@@ -89,7 +89,7 @@ EMSCRIPTEN_KEEPALIVE int cellpaint_hand_out(int what) {
             host.outbox = file;
             name += ".qpx";
         } else if (const PictureDecoding decoded = decode_picture(file); decoded.picture) {
-            const int scale = std::max(1, grid_side / decoded.picture->grid_size);
+            const int scale = std::max(1, grid_side / decoded.picture->grid_size());
             host.outbox = picture_to_png(*decoded.picture, scale).bytes;
             name += ".png";
         }
