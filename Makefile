@@ -7,7 +7,12 @@ SOAK_PASSES ?= 1000000
 SOAK_SEED ?= 1
 PREFIX ?= /usr/local
 
-.PHONY: all test test-asan fuzz soak window-soak bench run install clean
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+# Where Debian's node-acorn puts acorn, which Emscripten's JavaScript optimizer needs.
+WEB_NODE_PATH ?= /usr/share/nodejs
+
+.PHONY: all test test-asan fuzz soak window-soak bench bench-web web serve-web test-web run install clean
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
@@ -55,6 +60,36 @@ bench:
 		--benchmark_out_format=console
 	bench/micro_targets.sh $(BUILD)-bench/micro.txt
 	bench/compare.sh $(BUILD)-bench
+	$(MAKE) bench-web
+
+# The page (WEB_BUILD: index.html, cellpaint-page.js, cellpaint.js, cellpaint.wasm), the same
+# program libraries built with Debian's emscripten under the web host.
+web:
+	tools/install-deps.sh web
+	NODE_PATH=$(WEB_NODE_PATH) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DCELLPAINT_WERROR=$(CELLPAINT_WERROR) >/dev/null
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The page on http://127.0.0.1:WEB_PORT/ until interrupted.
+serve-web: web
+	@echo "cellpaint: http://127.0.0.1:$(WEB_PORT)/"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+# The page in Debian's chromium, headless, against the scripted host's screens.
+test-web: web
+	tools/install-deps.sh test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_TESTS=ON \
+	    -DCELLPAINT_WERROR=$(CELLPAINT_WERROR) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target scripted_frame
+	/usr/bin/python3 tests/web/page_test.py $(WEB_BUILD) $(BUILD)/tests/scripted_frame
+
+# The page's figures: load to first frame, press to frame, idle CPU, the script's and module's
+# sizes.
+bench-web: web
+	tools/install-deps.sh test
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DCELLPAINT_TESTS=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target scripted_frame
+	bench/web_figures.sh $(WEB_BUILD) $(BUILD)/tests/scripted_frame
 
 # The program with its manual page, desktop entry, MIME type and icon under PREFIX; DESTDIR,
 # when set, is put in front of every path (for packaging).
@@ -68,4 +103,4 @@ run: all
 	$(BUILD)/cellpaint
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-install
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-install $(WEB_BUILD)
