@@ -71,7 +71,7 @@ WebKeyMapping map_web_key(std::string_view code, std::string_view key, WebModifi
     // Ctrl with Alt is AltGr on many layouts, which types a character instead.
     if (ctrl != alt) {
         if (const auto letter = key_letter(code, key))
-            return pressed(!ctrl            ? keys::alt(*letter)
+            return pressed(!ctrl             ? keys::alt(*letter)
                            : modifiers.shift ? keys::ctrl_shift(*letter)
                                              : keys::ctrl(*letter));
     }
@@ -96,10 +96,10 @@ WebKeyMapping map_web_key(std::string_view code, std::string_view key, WebModifi
     if ((ctrl && !alt) || !one_character(key)) return {};
     // The code page's codes below 32 and 127 are symbols that no key types.
     const std::string typed = utf8_to_code_page(key);
-    const auto code = static_cast<unsigned char>(typed[0]);
-    if (typed.size() == 1 && (typed[0] != code_page_stand_in || key == "?") && code >= 32 &&
-        code != 127)
-        return pressed(keys::character(code));
+    const auto typed_code = static_cast<unsigned char>(typed[0]);
+    if (typed.size() == 1 && (typed[0] != code_page_stand_in || key == "?") && typed_code >= 32 &&
+        typed_code != 127)
+        return pressed(keys::character(typed_code));
     return {WebKeyAction::unknown_character, {}};
 }
 
