@@ -78,15 +78,25 @@ class Browser:
                                                   suppress_origin=True)
         self.next_id = 0
         self.events = []
+        self.dialogs = []  # the kinds of the dialogs the page opened, each accepted
         self.call("Page.enable")
         self.call("Runtime.enable")
 
     def call(self, method, **params):
         self.next_id += 1
-        self.socket.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        wanted = self.next_id
+        self.socket.send(json.dumps({"id": wanted, "method": method, "params": params}))
         while True:
             message = json.loads(self.socket.recv())
-            if message.get("id") == self.next_id:
+            if message.get("method") == "Page.javascriptDialogOpening":
+                # Answered at once (a page closed with unsaved changes asks first); the
+                # answer's own reply is read and dropped like any other message.
+                self.dialogs.append(message["params"]["type"])
+                self.next_id += 1
+                self.socket.send(json.dumps({"id": self.next_id,
+                                             "method": "Page.handleJavaScriptDialog",
+                                             "params": {"accept": True}}))
+            if message.get("id") == wanted:
                 if "error" in message:
                     raise RuntimeError(f"{method}: {message['error']}")
                 return message.get("result", {})

@@ -50,11 +50,12 @@ class Session:
     # ---- The page ----
 
     def load(self, reload=False):
+        """Loads the page, or reloads it; None waits for a load the page began itself."""
         b = self.browser
         if reload:
             b.call("Page.reload", ignoreCache=True)
             time.sleep(0.2)
-        else:
+        elif reload is not None:
             b.navigate(self.server.url())
         b.wait_for("window.Module && Module.cellpaint && Module.cellpaint.firstFrame > 0")
         self.settle()
@@ -239,6 +240,32 @@ def damaged_upload(s):
     assert s.download("download-qpx")[1] == before, "the refused file changed the picture"
 
 
+def recovery(s):
+    s.click(*MENU_BAR)  # the menu closes
+    s.click(*colour_bar(9))
+    s.click(300, 300)  # a cell painted: the picture has changes no file holds
+    # The page hidden, as the browser does when the tab or window goes away.
+    s.browser.evaluate("Object.defineProperty(document, 'visibilityState', {value: 'hidden',"
+                       " configurable: true}); document.dispatchEvent(new Event('visibilitychange'))")
+    kept = s.browser.wait_for("(() => { const f = Module.FS.readdir('/persist/recovery')"
+                              ".filter(n => n.startsWith('recovered-')); return f.length ? f : null; })()")
+    assert len(kept) == 1, f"kept {kept}"
+    picture = s.download("download-qpx")[1]
+    kept_bytes = bytes(s.browser.evaluate(f"Array.from(Module.FS.readFile('/persist/recovery/{kept[0]}'))"))
+    assert kept_bytes == picture, "the kept picture is not the one on the screen"
+    s.browser.evaluate("delete document.visibilityState")
+    # The next visit: closing asked first, then the offer brings the picture back.
+    s.load(reload=True)
+    assert "beforeunload" in s.browser.dialogs, "the page closed with unsaved changes unasked"
+    assert s.browser.evaluate("document.getElementById('offer').style.display") == "block"
+    s.browser.evaluate("document.getElementById('offer-take').click()")
+    time.sleep(0.3)
+    s.load(reload=None)
+    assert s.download("download-qpx")[1] == picture, "the picture brought back differs"
+    assert s.browser.evaluate("document.getElementById('offer').style.display") != "block"
+    assert "*" in s.browser.evaluate("document.title"), "the picture brought back counts as saved"
+
+
 def idle_cpu(s):
     s.settle()
     # The browser's own work after the saves (its storage's files) is done within seconds.
@@ -250,7 +277,8 @@ def idle_cpu(s):
     assert used < 0.01, f"the idle page used {100 * used:.2f}% of a core"
 
 
-CHECKS = [start_screen, stroke_and_fill, save_file_as, reload_and_open, damaged_upload, idle_cpu]
+CHECKS = [start_screen, stroke_and_fill, save_file_as, reload_and_open, damaged_upload, recovery,
+          idle_cpu]
 
 
 def main():
