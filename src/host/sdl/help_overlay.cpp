@@ -10,7 +10,8 @@ namespace cellpaint {
 
 namespace {
 
-constexpr std::array<std::string_view, 20> window_lines = {
+// What every host shows first: the pointer's controls.
+constexpr std::array<std::string_view, 14> shared_lines = {
     "cellpaint controls                      (shown while F1 is held)",
     "",
     "Left button",
@@ -25,6 +26,9 @@ constexpr std::array<std::string_view, 20> window_lines = {
     "  grid ............ flood-fill the region in the drawing colour",
     "  colour bar ...... redefine that palette colour",
     "Keys",
+};
+
+constexpr std::array<std::string_view, 6> window_keys = {
     "  Ctrl+End ........ quit at once; unsaved changes are kept",
     "                    for \"cellpaint --recover\"",
     "  Ctrl+C .......... quit while a question waits",
@@ -42,7 +46,9 @@ constexpr int margin = 8; // pixels between the border and the text
 
 } // namespace
 
-HelpImage build_help_image(std::span<const std::string_view> lines) {
+HelpImage build_help_image(std::span<const std::string_view> host_lines) {
+    std::vector<std::string_view> lines(shared_lines.begin(), shared_lines.end());
+    lines.insert(lines.end(), host_lines.begin(), host_lines.end());
     std::size_t columns = 0;
     for (std::string_view line : lines)
         columns = std::max(columns, line.size());
@@ -75,12 +81,8 @@ HelpImage build_help_image(std::span<const std::string_view> lines) {
     return image;
 }
 
-std::span<const std::string_view> help_lines() {
-    return window_lines;
-}
-
 const HelpImage& help_image() {
-    static const HelpImage image = build_help_image(window_lines);
+    static const HelpImage image = build_help_image(window_keys);
     return image;
 }
 

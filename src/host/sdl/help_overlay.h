@@ -11,9 +11,6 @@
 
 namespace cellpaint {
 
-// The text, one line a row; a line that does not start with a blank is a heading.
-std::span<const std::string_view> help_lines();
-
 struct HelpImage {
     // Where it lies on the 640 x 480 screen.
     int left = 0, top = 0, width = 0, height = 0;
@@ -23,7 +20,8 @@ struct HelpImage {
 // The window's list, built once; centred on the screen.
 const HelpImage& help_image();
 
-// Any list of lines so, for a host whose controls differ.
-HelpImage build_help_image(std::span<const std::string_view> lines);
+// The list of any host: the pointer's controls every host has, then `host_lines`, the host's
+// own keys. One line a row; a line that does not start with a blank is a heading.
+HelpImage build_help_image(std::span<const std::string_view> host_lines);
 
 } // namespace cellpaint

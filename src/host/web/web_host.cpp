@@ -46,27 +46,13 @@ constexpr double blink_phase = 0.25;
 // The one host the page's entry points reach; set while it exists.
 WebHost* the_host = nullptr;
 
-constexpr std::array<std::string_view, 20> help_text = {
-    "cellpaint controls                      (shown while F1 is held)",
-    "",
-    "Left button, a pen, one finger",
-    "  grid ............ paint the cell; drag to paint a stroke",
-    "  below the grid .. undo: every cell as before its last change",
-    "  colour bar ...... choose the drawing colour",
-    "  tool panel ...... circle: click its centre, type its radius",
-    "  menu bar ........ open the Options menu; Esc closes it",
-    "Right button",
-    "  grid ............ erase the cell; drag to erase a stroke",
-    "Both buttons, Shift with the left, or two fingers",
-    "  grid ............ flood-fill the region in the drawing colour",
-    "  colour bar ...... redefine that palette colour",
-    "Keys",
+constexpr std::array<std::string_view, 6> help_keys = {
     "  Ctrl+End ........ quit at once; unsaved changes are kept",
     "                    for the next visit",
     "  Ctrl+C .......... quit while a question waits",
     "  F1 .............. this list, while held",
-    "Beside the picture: full screen, screenshot, files",
-    "",
+    "Touch: one finger is the left button, two are both",
+    "Beside the picture: files, screenshot, full screen",
 };
 
 std::uint32_t rgba(Rgb6 c) {
@@ -329,7 +315,7 @@ void WebHost::present() {
                     colours[RasterScreen::default_colour];
     }
     if (help_shown_) {
-        static const HelpImage help = build_help_image(help_text);
+        static const HelpImage help = build_help_image(help_keys);
         for (int y = 0; y < help.height; ++y)
             for (int x = 0; x < help.width; ++x)
                 rgba_[static_cast<std::size_t>((help.top + y) * width + help.left + x)] =
