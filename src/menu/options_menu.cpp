@@ -20,11 +20,11 @@ constexpr const char* label_texts[label_count] = {
     "Exit"};
 
 Outcome new_picture(ProgramState& state) {
-    return save_changes_prompt(state) ? Outcome::new_requested : Outcome::go_on;
+    return save_changes_prompt(state) == SaveChoice::kept ? Outcome::go_on : Outcome::new_requested;
 }
 
 Outcome exit_program(ProgramState& state) {
-    if (!save_changes_prompt(state)) return Outcome::go_on;
+    if (save_changes_prompt(state) == SaveChoice::kept) return Outcome::go_on;
     // Answered either way, the question settled what becomes of the picture.
     state.document.loss_agreed = true;
     return Outcome::end;

@@ -131,6 +131,9 @@ struct FileSession {
     }
     int pixel(int x, int y) const { return platform.screen.get_pixel(x, y); }
 
+    // As after a save or load of another picture: what is shown now has unsaved changes.
+    void mark_unsaved() { state.document.saved_picture = {0}; }
+
     // The picture the state holds, in the file's terms: the cells beyond its size left out.
     Picture picture() const {
         Picture p;

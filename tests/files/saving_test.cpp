@@ -97,10 +97,11 @@ TEST(SaveChangesPrompt, NamesAndFilesAsEachAnswerLeavesThem) {
         SCOPED_TRACE(c.what);
         FileSession s;
         s.state.document.file_name = c.before;
+        s.mark_unsaved();
         s.host.snapshot().type(c.answers);
-        bool goes_on = false;
-        EXPECT_EQ(s.run([&] { goes_on = save_changes_prompt(s.state); }), -1);
-        EXPECT_TRUE(goes_on);
+        SaveChoice choice = SaveChoice::kept;
+        EXPECT_EQ(s.run([&] { choice = save_changes_prompt(s.state); }), -1);
+        EXPECT_EQ(choice, c.written.empty() ? SaveChoice::dropped : SaveChoice::saved);
         ASSERT_EQ(s.host.snapshots().size(), 1u);
         EXPECT_EQ(text_at(s.host.snapshots()[0].pixels.data(), 28, 1, prompt_columns),
                   shown(c.question));
@@ -253,11 +254,12 @@ TEST(SaveChangesPrompt, AfterAFailedSaveAsksForAnotherNameAndAnEmptyOneGivesUp) 
         FileSession s;
         s.set_picture(sample_picture(20));
         s.state.document.file_name = "gone/pic";
+        s.mark_unsaved();
         s.host.type("y\r").snapshot();
         c.answers(s.host);
-        bool goes_on = !c.goes_on;
-        EXPECT_EQ(s.run([&] { goes_on = save_changes_prompt(s.state); }), -1);
-        EXPECT_EQ(goes_on, c.goes_on);
+        SaveChoice choice = SaveChoice::dropped;
+        EXPECT_EQ(s.run([&] { choice = save_changes_prompt(s.state); }), -1);
+        EXPECT_EQ(choice, c.goes_on ? SaveChoice::saved : SaveChoice::kept);
         ASSERT_GE(s.host.snapshots().size(), 1u);
         EXPECT_EQ(text_at(s.host.snapshots()[0].pixels.data(), 28, 1, prompt_columns),
                   shown("Cannot save gone/pic.qpx: no such directory"));
