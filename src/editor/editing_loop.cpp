@@ -103,7 +103,7 @@ void editing_loop(ProgramState& state) {
     for (;;) {
         std::int16_t function = read_pointer;
         state.mouse.mouse_call(function, button_state, pointer_x, pointer_y);
-        if (state.console.poll_key_value() == keys::ctrl_end) end_program(state.platform.channel);
+        if (state.console.poll_key() == keys::ctrl_end) end_program();
         // A window close waits for a pass, so a question being answered is never cut off.
         if (state.host.close_requested()) close_program(state);
         const bool new_press = !state.press.held();

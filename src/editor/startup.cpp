@@ -80,7 +80,6 @@ int run_starts(Platform& platform, bool recover, const StartWatch& watch) {
                     keep_unsaved_picture(*state);
                     throw;
                 }
-                platform.channel.file_close_all();
             }
         } catch (const ProgramEnd&) {
             throw; // the normal way out, not a failure
@@ -97,7 +96,6 @@ int run_starts(Platform& platform, bool recover, const StartWatch& watch) {
             platform.console.fatal_error(PlatformError(internal_error));
         }
     } catch (const ProgramEnd& end) {
-        platform.channel.file_close_all();
         return end.status;
     }
 }

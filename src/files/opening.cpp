@@ -7,8 +7,8 @@
 #include "picture/picture.h"
 #include "picture/questions.h"
 #include "platform/file_system.h"
-#include "platform/files_and_program.h"
 #include "platform/numbers.h"
+#include "platform/program_and_text.h"
 
 namespace cellpaint {
 

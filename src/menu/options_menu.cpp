@@ -29,7 +29,7 @@ void exit_program(ProgramState& state) {
     if (!save_changes_prompt(state)) return;
     // Answered either way, the question settled what becomes of the picture.
     state.loss_agreed = true;
-    end_program(state.platform.channel);
+    end_program();
 }
 
 // In the order of `menu_items`.
@@ -96,7 +96,7 @@ void options_menu(ProgramState& state) {
         if (left && menu_bar.strictly_contains(pointer_x, pointer_y) &&
             state.press.began_in(menu_bar))
             break;
-        if (state.console.poll_key_value() == keys::esc) break;
+        if (state.console.poll_key() == keys::esc) break;
         if (!left) continue;
         const std::optional<std::size_t> k = item_at(pointer_x, pointer_y);
         if (!k || !state.press.began_in(menu_items[*k].box())) continue;
