@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/file_access.h"
 #include "platform/file_system.h"
@@ -52,9 +53,11 @@ FileStart read_file_start(const FileRoot& root, const std::string& name, std::si
         return result;
     }
     if (!regular(file.get(), size)) return result;
-    // Sized by the file rather than the limit, so a generous limit costs nothing; a file that
-    // grows meanwhile is still read up to the limit.
-    result.bytes.resize(std::min(limit, size));
+    // Sized by the file rather than the limit, so a generous limit costs nothing, and a page
+    // more, where the read that finds the end goes: the buffer of a file that keeps its size
+    // never grows. A file that grows meanwhile is still read up to the limit.
+    const auto page = static_cast<std::size_t>(std::max(::sysconf(_SC_PAGESIZE), 4096L));
+    result.bytes.resize(std::min(limit, size + page));
     std::size_t done = 0;
     while (done < limit) {
         if (done == result.bytes.size()) result.bytes.resize(std::min(limit, done + 65536));

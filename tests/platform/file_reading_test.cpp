@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/file_tree.h"
 
@@ -62,6 +63,21 @@ TEST(FileReading, OnlyRegularFilesAreRead) {
             },
             {.unprivileged = row.unprivileged});
         EXPECT_EQ(end.code, row.error);
+    }
+}
+
+// A generous limit costs nothing: the bytes hold the file and one page more, at most.
+TEST(FileReading, TakesTheFileSizeAndOnePage) {
+    const Tree tree;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    constexpr std::size_t limit = 64u << 20;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, page, std::size_t{3} << 20}) {
+        SCOPED_TRACE(size);
+        tree.put("pic.qpx", pattern(size, 5));
+        const FileStart start =
+            read_file_start(FileRoot::confined_to(tree.top()), "pic.qpx", limit);
+        EXPECT_EQ(start.bytes, pattern(size, 5));
+        EXPECT_LE(start.bytes.capacity(), size + page);
     }
 }
 
