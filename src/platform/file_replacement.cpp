@@ -89,6 +89,11 @@ bool permission_error(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// The largest old file whose tail a save keeps. A picture file is never near it (a 100 x 100
+// one is 20,066 bytes); copying the gigabytes of a file that is no picture of ours would block
+// the window and fill the disk, so a larger file becomes the new content alone.
+constexpr off_t largest_kept_tail_file = off_t{1} << 20;
+
 // The result of replacing a file: 0, an error, or the sign that only writing in place can do.
 constexpr int only_in_place = -1;
 
@@ -232,6 +237,8 @@ FileOutcome write_file(const FileRoot& root, const std::string& name,
             outcome.error = ENXIO;
             return outcome;
         }
+        if (existing == Existing::keep_tail && target.info.st_size > largest_kept_tail_file)
+            existing = Existing::replace;
     }
     outcome.error = replace(target, old.get(), readable, bytes, existing, root.before_replace());
     if (outcome.error == only_in_place)

@@ -70,7 +70,8 @@ struct FileStart {
 FileStart read_file_start(const FileRoot& root, const std::string& name, std::size_t limit);
 
 // Writes `bytes` over the start of the file, creating it if needed. Bytes of an existing file
-// beyond the new ones stay, so the file never gets shorter.
+// of at most 1 MiB beyond the new ones stay, so such a file never gets shorter; a larger file
+// becomes the new bytes alone.
 //
 // The new content goes to a temporary file beside the target, is flushed and then renamed over
 // it, so the old file stays whole until the new one is complete: on any failure the old file is
@@ -84,7 +85,8 @@ FileOutcome write_file_start(const FileRoot& root, const std::string& name,
 
 // What a write does with a file that is already there.
 enum class Existing {
-    keep_tail, // the new bytes go over its start; its bytes beyond them stay
+    keep_tail, // the new bytes go over its start; its bytes beyond them stay (of a file of at
+               // most 1 MiB, as write_file_start says)
     replace,   // it becomes exactly the new bytes
     refuse,    // it stays as it is and the write fails with EEXIST; so does a dangling link
 };

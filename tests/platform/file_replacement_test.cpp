@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -235,6 +236,60 @@ TEST(FileWriting, ExistingFileIsReplacedWholeOrRefusedAsAsked) {
             EXPECT_EQ(tree.info("art/pic.png").st_mode, mode_before);
         }
         EXPECT_EQ(tree.entries("art"), row.entries);
+    }
+}
+
+// Only a file of at most 1 MiB keeps its tail. A larger one is no picture of ours: it becomes
+// the new bytes alone rather than be copied whole, in place too. The large files are sparse, a
+// picture's bytes at the start and a mark in the last byte.
+TEST(FileWriting, TailOfAFileOverOneMebibyteIsNotKept) {
+    constexpr off_t mebibyte = off_t{1} << 20;
+    struct Case {
+        const char* what;
+        off_t old_size;
+        bool read_only_directory;
+        bool tail_kept;
+    };
+    const Case cases[] = {
+        {"1 MiB", mebibyte, false, true},
+        {"1 MiB, in place", mebibyte, true, true},
+        {"1 MiB and a byte", mebibyte + 1, false, false},
+        {"2 GiB", 2048 * mebibyte, false, false},
+        {"2 GiB, in place", 2048 * mebibyte, true, false},
+    };
+    constexpr std::uint8_t mark = 0x5A;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        const Tree tree;
+        tree.put("art/pic.qpx", old_bytes);
+        const std::string file = tree / "art/pic.qpx";
+        ASSERT_EQ(::truncate(file.c_str(), row.old_size), 0);
+        {
+            std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+            out.seekp(row.old_size - 1);
+            out.put(static_cast<char>(mark));
+        }
+        tree.hand_to_nobody();
+        if (row.read_only_directory) ::chmod((tree / "art").c_str(), 0555);
+        const ino_t inode = tree.info("art/pic.qpx").st_ino;
+        const std::string art = tree / "art";
+        const ChildEnd end =
+            in_child([&] { return write(FileRoot::confined_to(art), "pic.qpx", new_bytes).error; },
+                     {.unprivileged = true});
+        EXPECT_EQ(end.code, 0) << FileOutcome{end.code}.reason();
+        const struct stat after = tree.info("art/pic.qpx");
+        EXPECT_EQ(after.st_ino == inode, row.read_only_directory) << "written in place or not";
+        if (row.tail_kept) {
+            Bytes want = joined(new_bytes, old_bytes);
+            want.resize(static_cast<std::size_t>(row.old_size));
+            want.back() = mark;
+            EXPECT_EQ(tree.get("art/pic.qpx"), want);
+        } else {
+            ASSERT_EQ(after.st_size, static_cast<off_t>(new_bytes.size()));
+            EXPECT_LE(after.st_blocks * 512, 64 * 1024) << "disk used";
+            EXPECT_EQ(tree.get("art/pic.qpx"), new_bytes);
+        }
+        EXPECT_EQ(tree.entries("art"), std::set<std::string>{"pic.qpx"});
     }
 }
 
