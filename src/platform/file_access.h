@@ -116,4 +116,9 @@ inline int write_all_at(int fd, const std::uint8_t* data, std::size_t size, off_
 // invalid descriptor with errno set where none can be made.
 Descriptor create_temporary(int directory, const std::string& leaf, mode_t mode, std::string& name);
 
+// Removes the temporary files for `leaf` in the directory that a save cut off (a kill) left
+// behind: regular files of this user with exactly the names create_temporary gives, untouched
+// for over ten minutes, so that no save still writing loses its file.
+void remove_stale_temporaries(int directory, const std::string& leaf);
+
 } // namespace cellpaint::file_access

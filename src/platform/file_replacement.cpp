@@ -184,20 +184,12 @@ int write_in_place(const Target& target, Descriptor file, std::span<const std::u
     return error;
 }
 
-} // namespace
-
-FileOutcome write_file_start(const FileRoot& root, const std::string& name,
-                             std::span<const std::uint8_t> bytes) {
-    return write_file(root, name, bytes, Existing::keep_tail);
-}
-
-FileOutcome write_file(const FileRoot& root, const std::string& name,
-                       std::span<const std::uint8_t> bytes, Existing existing) {
+// write_file up to the renamed file, with the termination signals held; `target` is where it
+// went.
+FileOutcome write_with_signals_held(const FileRoot& root, const std::string& name,
+                                    std::span<const std::uint8_t> bytes, Existing existing,
+                                    Target& target) {
     FileOutcome outcome;
-    if (unusable_name(name)) {
-        outcome.error = ENOENT;
-        return outcome;
-    }
     const TerminationSignalsHeld held;
     const Base base(root, outcome.error);
     if (!outcome) return outcome;
@@ -206,7 +198,6 @@ FileOutcome write_file(const FileRoot& root, const std::string& name,
         outcome.error = EEXIST;
         return outcome;
     }
-    Target target;
     if ((outcome.error = find_target(base, name, target)) != 0) return outcome;
     if (existing == Existing::refuse && target.exists) {
         outcome.error = EEXIST;
@@ -243,6 +234,24 @@ FileOutcome write_file(const FileRoot& root, const std::string& name,
     outcome.error = replace(target, old.get(), readable, bytes, existing, root.before_replace());
     if (outcome.error == only_in_place)
         outcome.error = write_in_place(target, std::move(old), bytes, existing);
+    return outcome;
+}
+
+} // namespace
+
+FileOutcome write_file_start(const FileRoot& root, const std::string& name,
+                             std::span<const std::uint8_t> bytes) {
+    return write_file(root, name, bytes, Existing::keep_tail);
+}
+
+FileOutcome write_file(const FileRoot& root, const std::string& name,
+                       std::span<const std::uint8_t> bytes, Existing existing) {
+    if (unusable_name(name)) return FileOutcome{ENOENT};
+    Target target;
+    const FileOutcome outcome = write_with_signals_held(root, name, bytes, existing, target);
+    // Once the signals are let through again: the leftovers of saves cut off earlier are no
+    // part of this one.
+    if (outcome) file_access::remove_stale_temporaries(target.directory.get(), target.leaf);
     return outcome;
 }
 
