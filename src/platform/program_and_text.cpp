@@ -35,10 +35,6 @@ std::string make_command_tail(const std::vector<std::string>& arguments) {
     return tail;
 }
 
-void end_program() {
-    throw ProgramEnd{0};
-}
-
 std::string lower_case(std::string_view text) {
     std::string result(text);
     for (char& c : result) {

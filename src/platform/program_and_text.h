@@ -1,6 +1,6 @@
 #pragma once
 
-// The command tail, ending the program and the text helpers of file-name handling.
+// The command tail and the text helpers of file-name handling.
 
 #include <string>
 #include <string_view>
@@ -13,9 +13,6 @@ namespace cellpaint {
 std::string make_command_tail(const std::vector<std::string>& arguments);
 // The same text with its letters as typed.
 std::string typed_command_tail(const std::vector<std::string>& arguments);
-
-// Ends the program normally, with status 0.
-[[noreturn]] void end_program();
 
 std::string lower_case(std::string_view text);
 std::string trim_right(std::string_view text);

@@ -13,15 +13,6 @@ namespace {
 
 using testing::platform_error_of;
 
-TEST(ProgramControl, EndProgramEndsWithStatusZero) {
-    try {
-        end_program();
-        FAIL() << "end_program returned";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.status, 0);
-    }
-}
-
 TEST(ProgramControl, CommandTailJoinsTrimsLeadingBlanksAndUpperCases) {
     struct Row {
         std::vector<std::string> arguments;
