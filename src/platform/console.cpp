@@ -289,6 +289,12 @@ std::optional<Key> Console::poll_key() {
     return host_.take_key();
 }
 
+bool Console::take_key_if(Key key) {
+    if (host_.peek_key() != key) return false;
+    (void)host_.take_key();
+    return true;
+}
+
 void Console::pause_seconds(std::int32_t n) {
     if (n < 0) return;
     const double end = n >= 1 && n <= 131071 ? host_.now() + n : Host::forever;
