@@ -17,7 +17,6 @@ namespace {
 using testing::Bytes;
 using testing::ChildEnd;
 using testing::in_child;
-using testing::new_bytes;
 using testing::old_bytes;
 using testing::pattern;
 using testing::Tree;

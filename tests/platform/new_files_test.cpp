@@ -12,7 +12,6 @@
 namespace cellpaint {
 namespace {
 
-using testing::Bytes;
 using testing::ChildEnd;
 using testing::in_child;
 using testing::new_bytes;
