@@ -73,9 +73,10 @@ Descriptor create_temporary(int directory, const std::string& leaf, mode_t mode,
 }
 
 void remove_stale_temporaries(int directory, const std::string& leaf) {
-    // A save takes seconds at most; one untouched for this long was cut off.
+    // A save takes well under a second; a file untouched for this long was cut off.
     constexpr time_t stale_seconds = 10 * 60;
-    // The names looked at, so that a huge directory cannot hold up the save.
+    // At most this many names are looked at (about 30 ms), so a huge directory cannot hold up
+    // the save.
     constexpr int most_entries = 100'000;
     Descriptor listed(::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listed.valid()) return;
