@@ -10,8 +10,8 @@
 #include "picture/redraws.h"
 #include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "platform/files_and_program.h"
 #include "platform/numbers.h"
+#include "platform/program_and_text.h"
 
 namespace cellpaint {
 

@@ -9,7 +9,7 @@
 #include "picture/questions.h"
 #include "picture/redraws.h"
 #include "platform/file_system.h"
-#include "platform/files_and_program.h"
+#include "platform/program_and_text.h"
 
 namespace cellpaint {
 

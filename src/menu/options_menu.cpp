@@ -108,7 +108,7 @@ Outcome options_menu(ProgramState& state) {
         if (left && menu_bar.strictly_contains(reading.x, reading.y) &&
             state.press_began_in(menu_bar))
             break;
-        if (state.console.poll_key_value() == keys::esc) break;
+        if (state.console.poll_key() == keys::esc) break;
         if (!left) continue;
         const std::optional<std::size_t> k = item_at(reading.x, reading.y);
         if (!k || !state.press_began_in(menu_items[*k].box())) continue;

@@ -203,13 +203,13 @@ TEST(Saving, AFailedSaveKeepsTheOldFileAndThePicture) {
     const Bytes old_file = encode_picture(sample_picture(20));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FileSession s;
+        FileSession s(c.hook_error != 0 ? std::function<int()>([&] { return c.hook_error; })
+                                        : nullptr);
         s.folder.put("pic.qpx", old_file);
         if (c.prepare) c.prepare(s.folder);
         const std::set<std::string> entries_before = s.folder.entries();
         const std::string report = in_child(
             [&] {
-                if (c.hook_error != 0) set_before_replace_hook([&] { return c.hook_error; });
                 s.set_picture(sample_picture(100)); // 20066 bytes: past the size limit
                 s.state.document.file_name = c.name;
                 s.host.type("y\r");
