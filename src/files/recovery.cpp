@@ -137,7 +137,7 @@ void load_recovered_picture(ProgramState& state) {
     // It is this start's kept picture now: keeping the picture again replaces it.
     state.document.kept_for_now = *file;
     load_picture_cells(state, *decoding.picture, true);
-    load_palette_block(state, decoding.picture->palette());
+    if (!decoding.palette_cut_off) load_palette_block(state, decoding.picture->palette());
     state.document.saved_nowhere = true;
 }
 
