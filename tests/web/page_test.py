@@ -50,20 +50,22 @@ class Session:
     # ---- The page ----
 
     def load(self, reload=False):
-        """Loads the page, or reloads it; None waits for a load the page began itself."""
+        """Loads the page, or reloads it."""
         b = self.browser
+        # Marks the page there is now, so that only the next one counts as loaded.
+        b.evaluate("window.cellpaintPageBefore = true")
         if reload:
             b.call("Page.reload", ignoreCache=True)
-            time.sleep(0.2)
-        elif reload is not None:
+        else:
             b.navigate(self.server.url())
-        b.wait_for("window.Module && Module.cellpaint && Module.cellpaint.firstFrame > 0")
+        b.wait_for("!window.cellpaintPageBefore && window.Module && Module.cellpaint &&"
+                   " Module.cellpaint.firstFrame > 0")
         self.settle()
         self.script = []
         return b.evaluate("Module.cellpaint.firstFrame")
 
     def settle(self, timeout=20):
-        self.browser.wait_for("Module.cellpaint.settled()", timeout)
+        self.browser.wait_for("window.Module && Module.cellpaint.settled()", timeout)
 
     def canvas_point(self, x, y):
         r = self.browser.evaluate(
@@ -258,9 +260,11 @@ def recovery(s):
     s.load(reload=True)
     assert "beforeunload" in s.browser.dialogs, "the page closed with unsaved changes unasked"
     assert s.browser.evaluate("document.getElementById('offer').style.display") == "block"
-    s.browser.evaluate("document.getElementById('offer-take').click()")
-    time.sleep(0.3)
-    s.load(reload=None)
+    s.browser.evaluate("window.cellpaintPageBefore = true;"
+                       " document.getElementById('offer-take').click()")
+    s.browser.wait_for("!window.cellpaintPageBefore && window.Module && Module.cellpaint &&"
+                       " Module.cellpaint.firstFrame > 0")
+    s.settle()
     assert s.download("download-qpx")[1] == picture, "the picture brought back differs"
     assert s.browser.evaluate("document.getElementById('offer').style.display") != "block"
     assert "*" in s.browser.evaluate("document.title"), "the picture brought back counts as saved"
