@@ -118,6 +118,25 @@ class Session:
             " return btoa(s); })()")
         return base64.b64decode(data)
 
+    def text_row(self, row):
+        """The characters a text row (1 to 30) of the canvas shows, by the font's glyphs."""
+        if not hasattr(self, "glyphs"):
+            out = os.path.join(self.folder, "glyphs")
+            subprocess.run([self.scripted_frame, "--glyphs", out], check=True)
+            data = open(out, "rb").read()
+            self.glyphs = {bytes(data[16 * k:16 * k + 16]): chr(32 + k) for k in range(95)}
+        canvas = self.canvas()
+        text = ""
+        for column in range(WIDTH // 8):
+            background = canvas[4 * (16 * (row - 1) * WIDTH + 8 * column):][:4]
+            glyph = bytes(
+                sum(0x80 >> x for x in range(8)
+                    if canvas[4 * ((16 * (row - 1) + y) * WIDTH + 8 * column + x):][:4]
+                    != background)
+                for y in range(16))
+            text += self.glyphs.get(glyph, "?")
+        return text.rstrip()
+
     def download(self, button):
         self.browser.evaluate(f"document.getElementById('{button}').click()")
         got = self.browser.evaluate(
@@ -242,6 +261,24 @@ def damaged_upload(s):
     assert s.download("download-qpx")[1] == before, "the refused file changed the picture"
 
 
+def storage_refused(s):
+    # The browser refuses to store anything more, as when the page's quota is reached.
+    s.browser.evaluate("Module.cellpaint.realSyncfs = Module.IDBFS.syncfs;"
+                       " Module.IDBFS.syncfs = (mount, populate, done) =>"
+                       " done(new DOMException('full', 'QuotaExceededError'))")
+    s.click(*colour_bar(6))
+    s.click(250, 250)
+    s.click(*SAVE_FILE_AS)
+    s.type("y\r")
+    s.type("full\r")
+    s.browser.evaluate("Module.IDBFS.syncfs = Module.cellpaint.realSyncfs")
+    assert s.page_file("full.qpx") is None, "a save the storage refused left its file"
+    assert s.page_file("webpic.qpx") == s.saved, "a refused save changed another file"
+    assert s.browser.evaluate("Module._cellpaint_unsaved()") == 1, "the refused save counts as done"
+    rows = [s.text_row(row) for row in range(26, 31)]
+    assert any(r.startswith("Cannot save full.qpx: no space left") for r in rows), rows
+
+
 def recovery(s):
     s.click(*MENU_BAR)  # the menu closes
     s.click(*colour_bar(9))
@@ -281,8 +318,8 @@ def idle_cpu(s):
     assert used < 0.01, f"the idle page used {100 * used:.2f}% of a core"
 
 
-CHECKS = [start_screen, stroke_and_fill, save_file_as, reload_and_open, damaged_upload, recovery,
-          idle_cpu]
+CHECKS = [start_screen, stroke_and_fill, save_file_as, reload_and_open, damaged_upload,
+          storage_refused, recovery, idle_cpu]
 
 
 def main():

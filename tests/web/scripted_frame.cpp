@@ -5,6 +5,9 @@
 //
 // Script lines: "R buttons x y" a mouse reading, "T text" typed characters ("\r" is Enter),
 // "I seconds" time passing. When the script runs out, the program ends where it waits.
+//
+// `scripted_frame --glyphs OUT` writes the font's glyphs of codes 32 to 126 instead, 16 bytes
+// each, for reading text back from the canvas.
 
 #include <unistd.h>
 
@@ -13,13 +16,22 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "editor/startup.h"
 #include "host/scripted/scripted_host.h"
 #include "platform/colour_depth.h"
+#include "platform/font_8x16.h"
 
 int main(int argc, char** argv) {
     using namespace cellpaint;
+    if (argc == 3 && std::string_view(argv[1]) == "--glyphs") {
+        std::ofstream out(argv[2], std::ios::binary);
+        for (int code = 32; code <= 126; ++code)
+            for (const auto row : glyph_for(static_cast<std::uint8_t>(code)))
+                out.put(static_cast<char>(row));
+        return out ? 0 : 1;
+    }
     if (argc != 4) {
         std::cerr << "usage: scripted_frame SCRIPT FOLDER OUT\n";
         return 2;
