@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/sdl/frame_conversion.h"
 #include "host/sdl/help_overlay.h"
 #include "host/web/web_keys.h"
 #include "platform/colour_depth.h"
@@ -302,17 +303,17 @@ void WebHost::present() {
     std::array<std::uint32_t, 16> colours{};
     for (int k = 0; k < 16; ++k)
         colours[static_cast<std::size_t>(k)] = rgba(screen_->palette(k));
-    const std::uint8_t* pixels = screen_->pixels();
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            rgba_[static_cast<std::size_t>(y * width + x)] = colours[pixels[y * width + x] & 15];
+    if (colours != colours_.single) colours_ = PixelColours(colours);
+    if (right > left && bottom > top)
+        convert_rect(screen_->pixels(), colours_, 1, rgba_.data(), width,
+                     {left, top, right - left, bottom - top});
     if (cursor.lit) {
         // Rows 14-15 of the text cell, or its lower half while inserting.
         const int first_row = cursor.insert ? 8 : 14;
         for (int y = (cursor.row - 1) * 16 + first_row; y < cursor.row * 16; ++y)
             for (int x = (cursor.column - 1) * 8; x < cursor.column * 8; ++x)
                 rgba_[static_cast<std::size_t>(y * width + x)] =
-                    colours[RasterScreen::default_colour];
+                    colours_.single[RasterScreen::default_colour];
     }
     if (help_shown_) {
         static const HelpImage help = build_help_image(help_keys);

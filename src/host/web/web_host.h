@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sdl/frame_conversion.h"
 #include "host_api/host.h"
 #include "platform/raster_screen.h"
 
@@ -101,6 +102,7 @@ class WebHost : public Host {
     // What the canvas shows: RGBA bytes as the canvas takes them, one pixel per screen pixel.
     std::vector<std::uint32_t> rgba_;
     std::array<Rgb6, 16> shown_palette_{};
+    PixelColours colours_; // the palette as the canvas's RGBA pixels
     std::uint64_t presented_changes_ = 0;
     bool presented_anything_ = false;
     bool present_requested_ = false;
