@@ -152,6 +152,7 @@
   function text(which, value) { Module.stringToUTF8(value, Module._cellpaint_text(which), 256); }
   canvas.addEventListener('keydown', e => {
     if (!ready || e.isComposing) return;
+    if (audio && audio.state === 'suspended') audio.resume();
     text(0, e.code);
     text(1, e.key);
     const modifiers = (e.ctrlKey || e.metaKey ? 1 : 0) | (e.altKey ? 2 : 0) | (e.shiftKey ? 4 : 0);
