@@ -95,10 +95,10 @@ void load_palette_block(ProgramState& state, const Palette& palette) {
 
 void open_picture(ProgramState& state) {
     clear_prompt_row(state.console, question_row);
-    const std::string type =
-        ask_line_on_row(state, question_row, "Type of file: ", [](const std::string& word) {
-            return word.empty() || word == "qpx" || word == "get";
-        });
+    const std::string type = ask_line_on_row(
+        state, question_row, "Type of file: ",
+        [](const std::string& word) { return word.empty() || word == "qpx" || word == "get"; },
+        "Type qpx, get or png");
     if (type.empty()) return;
     const std::string extension = "." + type;
 

@@ -372,11 +372,12 @@ TEST(UndoHistory, EveryKindOfStepIsUndoneAndRedone) {
         EXPECT_EQ(undone.palette, before.palette);
         EXPECT_EQ(grid_area_of(redone), grid_area_of(after));
         EXPECT_EQ(redone.palette, after.palette);
+        // The notes the undo and the redo left, the last two.
         const auto& notes = run.host.notes();
-        ASSERT_EQ(notes.size(), 2u);
-        EXPECT_EQ(notes[0].text, "Undone: " + c.step);
-        EXPECT_EQ(notes[1].text, "Redone: " + c.step);
-        EXPECT_EQ(notes[0].seconds, 3.0);
+        ASSERT_GE(notes.size(), 2u);
+        EXPECT_EQ(notes[notes.size() - 2].text, "Undone: " + c.step);
+        EXPECT_EQ(notes.back().text, "Redone: " + c.step);
+        EXPECT_EQ(notes.back().seconds, 3.0);
     }
 }
 

@@ -10,8 +10,8 @@ namespace cellpaint {
 
 namespace {
 
-// What every host shows first: the pointer's controls.
-constexpr std::array<std::string_view, 14> shared_lines = {
+// What every host shows first: the pointer's controls and the keys both have.
+constexpr std::array<std::string_view, 16> shared_lines = {
     "cellpaint controls                      (shown while F1 is held)",
     "",
     "Left button",
@@ -26,6 +26,8 @@ constexpr std::array<std::string_view, 14> shared_lines = {
     "  grid ............ flood-fill the region in the drawing colour",
     "  colour bar ...... redefine that palette colour",
     "Keys",
+    "  Ctrl+Z .......... undo the last step, again and again",
+    "  Ctrl+Y, Ctrl+Shift+Z  redo what was undone",
 };
 
 constexpr std::array<std::string_view, 6> window_keys = {

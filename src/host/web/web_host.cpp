@@ -227,8 +227,9 @@ void WebHost::set_title(const std::string& title) {
 }
 
 void WebHost::show_title_note(const std::string& note, double seconds) {
-    note_until_ = now() + seconds;
-    show_title(note + " - cellpaint");
+    // An empty note ends the one shown.
+    note_until_ = note.empty() ? -1 : now() + seconds;
+    show_title(note.empty() ? title_ : note + " - cellpaint");
 }
 
 void WebHost::show_title(const std::string& title) {
