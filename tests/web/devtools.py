@@ -7,6 +7,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import threading
@@ -81,6 +82,9 @@ class Browser:
         self.dialogs = []  # the kinds of the dialogs the page opened, each accepted
         self.call("Page.enable")
         self.call("Runtime.enable")
+        # Downloads go into the profile, which goes when the browser does.
+        self.downloads = os.path.join(self.profile, "downloads")
+        self.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=self.downloads)
 
     def call(self, method, **params):
         self.next_id += 1
@@ -175,11 +179,18 @@ class Browser:
             self.socket.close()
         except Exception:
             pass
-        if self.process.poll() is None:
-            self.process.terminate()
+        # The browser's helpers share its process group; they go with it, before its profile.
+        for sig in (signal.SIGTERM, signal.SIGKILL):
+            try:
+                os.killpg(self.process.pid, sig)
+            except ProcessLookupError:
+                break
             try:
                 self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                deadline = time.monotonic() + 5
+                while time.monotonic() < deadline:
+                    os.killpg(self.process.pid, 0)
+                    time.sleep(0.05)
+            except (subprocess.TimeoutExpired, ProcessLookupError):
+                pass
         shutil.rmtree(self.profile, ignore_errors=True)

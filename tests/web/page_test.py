@@ -42,6 +42,7 @@ class Session:
         self.script = []  # the input since the page was loaded, in the scripted host's terms
         self.folder = tempfile.mkdtemp(prefix="cellpaint-scripted-")
         self.figures = {}
+        self.pointer = (0, 0)  # where the pointer was last
 
     def close(self):
         self.browser.close()
@@ -80,11 +81,13 @@ class Session:
         if buttons & 2:
             self.browser.mouse("mousePressed", cx, cy, "right", 3)
         self.script.append(f"R {buttons} {x} {y}")
+        self.pointer = (x, y)
 
     def move(self, x, y, buttons=1):
         cx, cy = self.canvas_point(x, y)
         self.browser.mouse("mouseMoved", cx, cy, "none", buttons)
         self.script.append(f"R {buttons} {x} {y}")
+        self.pointer = (x, y)
 
     def release(self, x, y, buttons=1):
         cx, cy = self.canvas_point(x, y)
@@ -92,6 +95,7 @@ class Session:
             self.browser.mouse("mouseReleased", cx, cy, "right", 1)
         self.browser.mouse("mouseReleased", cx, cy, "left", 0)
         self.script.append(f"R 0 {x} {y}")
+        self.pointer = (x, y)
 
     def click(self, x, y):
         self.press(x, y)
@@ -107,6 +111,16 @@ class Session:
                 code = f"Key{c.upper()}" if c.isalpha() else f"Digit{c}" if c.isdigit() else ""
                 self.browser.key(c, code, c, key_code=ord(c.upper()))
         self.script.append("T " + text.replace("\r", "\\r"))
+        self.settle()
+
+    def ctrl(self, letter, shift=False):
+        """Ctrl (and Shift) with a letter key, as the program gets it."""
+        modifiers = 2 | (8 if shift else 0)
+        self.browser.key(letter.upper() if shift else letter, f"Key{letter.upper()}",
+                         modifiers=modifiers, key_code=ord(letter.upper()))
+        self.script.append(f"K {ord(letter.upper()) & 31} 0 {1 if shift else 0}")
+        # The editing loop takes a key a pass, each pass after a reading of the pointer.
+        self.script.append(f"R 0 {self.pointer[0]} {self.pointer[1]}")
         self.settle()
 
     def canvas(self):
@@ -215,6 +229,11 @@ def stroke_and_fill(s):
     s.release(30, 30, buttons=3)
     s.settle()
     s.assert_canvas_is_scripted("fill")
+    # Ctrl with a letter reaches the program, not the browser.
+    s.ctrl("z")
+    s.assert_canvas_is_scripted("fill undone")
+    s.ctrl("y")
+    s.assert_canvas_is_scripted("fill redone")
 
 
 def save_file_as(s):
@@ -309,12 +328,19 @@ def recovery(s):
 
 def idle_cpu(s):
     s.settle()
-    # The browser's own work after the saves (its storage's files) is done within seconds.
-    time.sleep(5)
+    # The tests' readings of the canvas leave megabytes for the page's collector, and the
+    # browser does a quarter second of work of its own some 10 s after the last load and
+    # download (the page sleeps through it: it is not woken and draws nothing); the idle page is
+    # measured after that.
+    s.browser.call("HeapProfiler.collectGarbage")
+    time.sleep(15)
+    counts = "[Module.cellpaint.sleeps, Module.cellpaint.frames]"
+    start_counts = s.browser.evaluate(counts)
     start_cpu, start = s.browser.cpu_seconds(), time.monotonic()
     time.sleep(10)
     used = (s.browser.cpu_seconds() - start_cpu) / (time.monotonic() - start)
     s.figures["idle_cpu_percent"] = round(100 * used, 2)
+    assert s.browser.evaluate(counts) == start_counts, "the idle program woke or drew"
     assert used < 0.01, f"the idle page used {100 * used:.2f}% of a core"
 
 

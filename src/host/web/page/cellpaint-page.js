@@ -25,9 +25,12 @@
     editCursor: [0, 0],
     pressedAt: 0, // when the last press came, until its frame is out
     pressToFrame: 0,
+    sleeps: 0, // how often the program has slept, and how many animation frames it asked for
+    frames: 0,
     // The program's one way to wait: until the page wakes it or `ms` pass (Infinity: until
     // woken). Nothing else of the program runs meanwhile.
     sleep(ms) {
+      page.sleeps++;
       return new Promise(resolve => {
         let timer = 0;
         page.wake = () => {
@@ -40,7 +43,11 @@
       });
     },
     requestFrame() {
-      if (!frame) frame = requestAnimationFrame(() => { frame = 0; Module._cellpaint_present(); });
+      if (!frame) frame = requestAnimationFrame(() => {
+        frame = 0;
+        page.frames++;
+        Module._cellpaint_present();
+      });
     },
     put(pixels, x, y, w, h) {
       // The frame's pixels stay where they are in the module's memory; a grown memory is a
