@@ -235,5 +235,78 @@ TEST(TitleHints, TheCircleToolAsksForItsCentre) {
     EXPECT_EQ(notes[1].text, "") << "the note ends with the centre's press";
 }
 
+// A window system hands over absolute names; the run's folder is "/" for the program.
+TEST(DroppedFiles, OpenAsOpenDoes) {
+    struct Case {
+        const char* what;
+        std::function<void(Program&)> script;
+        std::string row;   // row 28 after the drop
+        std::string title; // the last title
+        bool replaced;     // the dropped picture is shown
+    };
+    const auto drop = [](std::string name, bool unsaved) {
+        return [=](Program& run) {
+            if (unsaved) paint(run.host);
+            run.host.drop("/" + name).reading(0, 0, 0);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a picture", drop("cat.qpx", false), "", "cat.qpx - cellpaint", true},
+        {"a picture over unsaved work asks first",
+         [](Program& run) {
+             paint(run.host).drop("/cat.qpx").reading(0, 0, 0).idle(0.1).type("n\r");
+             run.host.reading(0, 0, 0);
+         },
+         "Save changes in file untitled.qpx? n", "cat.qpx - cellpaint", true},
+        {"a palette keeps the picture and its name", drop("pal.GET", true), "",
+         "untitled* - cellpaint", false},
+        {"another kind of file", drop("notes.txt", false), "Not a picture file: notes.txt",
+         "untitled - cellpaint", false},
+        {"a missing picture", drop("gone.qpx", false), "File not found: gone.qpx",
+         "untitled - cellpaint", false},
+        {"a drop while a question waits comes after it, the later of two",
+         [](Program& run) {
+             item(open_menu(run.host), dimmension_y, "");
+             run.host.drop("/notes.txt").drop("/cat.qpx");
+             run.host.type("20\r").reading(0, 0, 0).key(keys::esc).reading(0, 0, 0);
+             run.host.reading(0, 0, 0);
+         },
+         "Dimmension of pole ? 20", "cat.qpx - cellpaint", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program run;
+        run.folder.put("cat.qpx", encode_picture(sample_picture(10)));
+        run.folder.put("pal.GET", Bytes(64, 0));
+        run.folder.put("notes.txt", Bytes{'h', 'i'});
+        c.script(run);
+        run.host.reading(0, 0, 0).snapshot();
+        ctrl_end(run.host);
+        run.start();
+        ASSERT_EQ(run.host.snapshots().size(), 1u);
+        const Frame& shot = run.shot(0);
+        EXPECT_EQ(row(shot, 28), shown(c.row));
+        EXPECT_EQ(run.host.titles().back(), c.title);
+        EXPECT_EQ(shot.pixel(20, 5) != 15, c.replaced) << "no grid line of 20 x 20 at x = 20";
+    }
+}
+
+TEST(DroppedFiles, ADroppedPictureIsAStepAndIsSavedBackToItsFile) {
+    Program run;
+    run.folder.put("cat.qpx", encode_picture(sample_picture(10)));
+    run.host.drop("/cat.qpx").reading(0, 0, 0);
+    paint(run.host);
+    run.host.key(keys::ctrl('S')).reading(0, 0, 0).idle(0.1).type("y\r").reading(0, 0, 0);
+    run.host.key(keys::ctrl('Z')).reading(0, 0, 0).key(keys::ctrl('Z')).reading(0, 0, 0);
+    run.host.reading(0, 0, 0).snapshot();
+    ctrl_end(run.host);
+    run.start();
+    Picture painted = sample_picture(10);
+    painted.set_cell(0, 0, 4); // (30, 30) is cell (0, 0) of 10
+    EXPECT_EQ(run.folder.get("cat.qpx"), encode_picture(painted));
+    ASSERT_EQ(run.host.snapshots().size(), 1u);
+    EXPECT_EQ(run.shot(0).pixel(20, 5), 15) << "back to the 20 x 20 picture before the drop";
+}
+
 } // namespace
 } // namespace cellpaint::testing

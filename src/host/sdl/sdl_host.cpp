@@ -253,6 +253,14 @@ bool SdlHost::handle(const SDL_Event& event) {
         drop_next_text_ = false;
         if (event.key.keysym.sym == SDLK_F1) presenter_->show_help(false);
         return false;
+    case SDL_DROPFILE:
+        // The program takes it when the editing loop runs next; a later one replaces it.
+        dropped_ = event.drop.file;
+        SDL_free(event.drop.file);
+        return false;
+    case SDL_DROPTEXT:
+        SDL_free(event.drop.file);
+        return false;
     case SDL_TEXTINPUT:
         if (drop_next_text_) {
             drop_next_text_ = false;
@@ -369,7 +377,8 @@ PointerReading SdlHost::read_pointer() {
     const bool closed_before = close_requested();
     drain(Drain::to_button_change);
     const bool nothing_new = pointer_ == last_reading_ && pointer_.buttons == 0 &&
-                             keys_pushed_ == keys_before && close_requested() == closed_before;
+                             keys_pushed_ == keys_before && close_requested() == closed_before &&
+                             !dropped_;
     if (nothing_new) {
         presenter_->present_if_due();
         const int ms = sleep_budget_ms(forever);
