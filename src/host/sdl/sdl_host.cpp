@@ -181,8 +181,14 @@ void SdlHost::drain(Drain how) {
     }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        // A button event is left for the next mouse reading, so no click goes unread.
-        if (how == Drain::before_button_event && is_button_event(event)) return;
+        if (is_button_event(event)) {
+            // A button event is left for the next mouse reading, so no click goes unread.
+            if (how == Drain::before_button_event) return;
+            // Where a held button moved to before it changes is a reading of its own, so a
+            // stroke reaches the place the button went up.
+            const bool moved = pointer_.x != last_reading_.x || pointer_.y != last_reading_.y;
+            if (how == Drain::to_button_change && pointer_.buttons != 0 && moved) return;
+        }
         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         if (handle(event) && how == Drain::to_button_change) return;
     }
