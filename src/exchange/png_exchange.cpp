@@ -9,6 +9,7 @@
 
 #include "picture/picture.h"
 #include "platform/colour_depth.h"
+#include "platform/file_identity.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {
@@ -36,6 +37,11 @@ std::string line(const std::string& name, const std::string& text) {
 
 CommandOutcome refused(std::string message) {
     return {2, std::move(message)};
+}
+
+// Even --force may not replace the input with what was made of it.
+CommandOutcome onto_itself(const std::string& input, const std::string& output) {
+    return refused(line(output, "is the same file as " + printable(input)));
 }
 
 CommandOutcome write_output(const FileRoot& root, const std::string& name,
@@ -436,6 +442,7 @@ CommandOutcome export_png(const FileRoot& root, const std::string& picture_name,
     const auto bytes =
         read_input(root, picture_name, largest_picture_file_size, Longer::ignored, outcome);
     if (!bytes) return outcome;
+    if (same_file(root, picture_name, png_name)) return onto_itself(picture_name, png_name);
     const PictureDecoding decoded = decode_picture(*bytes);
     if (!decoded.picture)
         return refused(line(picture_name, "not a picture file: " + decoded.refusal));
@@ -449,6 +456,7 @@ CommandOutcome import_png(const FileRoot& root, const std::string& png_name,
     CommandOutcome outcome;
     const auto bytes = read_input(root, png_name, largest_png_file, Longer::refused, outcome);
     if (!bytes) return outcome;
+    if (same_file(root, png_name, picture_name)) return onto_itself(png_name, picture_name);
     const PngPicture converted = png_to_picture(*bytes, scale);
     if (!converted.picture) return refused(line(png_name, converted.refusal));
     return write_output(root, picture_name, encode_picture(*converted.picture), force);

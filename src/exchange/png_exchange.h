@@ -60,7 +60,8 @@ struct CommandOutcome {
 };
 
 // A failed command leaves the output's name as it was, and an existing file there is replaced
-// only when `force` is given. Names are used as given, relative to the root. The import takes the image at `scale` as
+// only when `force` is given, and never when it is the input file itself (by any of its names).
+// Names are used as given, relative to the root. The import takes the image at `scale` as
 // png_to_picture does.
 CommandOutcome export_png(const FileRoot& root, const std::string& picture_name,
                           const std::string& png_name, int scale, bool force);

@@ -548,5 +548,53 @@ TEST(PngExchange, PngBombsAreAnsweredQuicklyInLittleMemory) {
     }
 }
 
+// Through any of the file's names, even with --force, the input is never replaced.
+TEST(PngExchange, NeitherCommandWritesOverItsOwnInput) {
+    const Bytes picture = encode_picture(sample_picture(3));
+    const Bytes png = picture_to_png(sample_picture(3), 1).bytes;
+    struct Case {
+        const char* what;
+        bool import;
+        std::string input, output;
+    };
+    const Case cases[] = {
+        {"export onto its own name", false, "p.qpx", "p.qpx"},
+        {"export onto another spelling of it", false, "p.qpx", "./sub/../p.qpx"},
+        {"export onto a hard link", false, "p.qpx", "hard.qpx"},
+        {"export onto a symbolic link", false, "p.qpx", "soft.png"},
+        {"export from the link onto the file", false, "soft.png", "p.qpx"},
+        {"import onto its own name", true, "p.png", "p.png"},
+    };
+    for (const bool confined : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (confined ? "" : ", from the working directory"));
+            const Folder folder;
+            folder.put("p.qpx", picture);
+            folder.put("p.png", png);
+            std::filesystem::create_directory(folder / "sub");
+            std::filesystem::create_hard_link(folder / "p.qpx", folder / "hard.qpx");
+            std::filesystem::create_symlink("p.qpx", folder / "soft.png");
+            const FileRoot root = confined ? folder.root() : FileRoot::working_directory();
+            const auto name = [&](const std::string& n) { return confined ? n : folder / n; };
+            const std::set<std::string> before = folder.entries();
+            const CommandOutcome outcome =
+                c.import ? import_png(root, name(c.input), name(c.output), 0, true)
+                         : export_png(root, name(c.input), name(c.output), 1, true);
+            EXPECT_EQ(outcome.status, 2);
+            EXPECT_EQ(outcome.message,
+                      "cellpaint: " + name(c.output) + ": is the same file as " + name(c.input));
+            EXPECT_EQ(folder.get("p.qpx"), picture);
+            EXPECT_EQ(folder.get("p.png"), png);
+            EXPECT_EQ(folder.entries(), before);
+        }
+    }
+    // Another file is still replaced when forced.
+    const Folder folder;
+    folder.put("p.qpx", picture);
+    folder.put("q.qpx", png);
+    EXPECT_EQ(export_png(folder.root(), "p.qpx", "q.qpx", 1, true).status, 0);
+    EXPECT_EQ(folder.get("q.qpx"), png);
+}
+
 } // namespace
 } // namespace cellpaint::testing
