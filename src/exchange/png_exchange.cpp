@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -193,7 +194,9 @@ class PictureSink final : public png::ImageSink {
         blocks_.emplace(side, std::move(scales));
         const auto n = static_cast<std::size_t>(side);
         if (header.interlaced)
-            every_number_.resize(n * n);
+            // Left unset: the passes set every pixel once, and pages a short file never
+            // reaches cost nothing.
+            every_number_.reset(new std::uint8_t[n * n]);
         else
             row_numbers_.resize(n);
         return true;
@@ -202,7 +205,7 @@ class PictureSink final : public png::ImageSink {
     bool pixels(const png::Pixels& pixels) override {
         const auto n = static_cast<std::size_t>(header_.width);
         if (header_.interlaced) {
-            std::uint8_t* row = every_number_.data() + static_cast<std::size_t>(pixels.y) * n;
+            std::uint8_t* row = every_number_.get() + static_cast<std::size_t>(pixels.y) * n;
             return number_pixels(pixels, [&](std::size_t i) {
                 return row + static_cast<std::size_t>(pixels.first) +
                        i * static_cast<std::size_t>(pixels.step);
@@ -229,7 +232,7 @@ class PictureSink final : public png::ImageSink {
         if (header_.interlaced)
             for (int y = 0; y < side; ++y)
                 if (!blocks_->add(
-                        y, std::span(every_number_).subspan(static_cast<std::size_t>(y) * n, n))) {
+                        y, std::span(every_number_.get() + static_cast<std::size_t>(y) * n, n))) {
                     result.refusal = not_uniform();
                     return result;
                 }
@@ -354,9 +357,9 @@ class PictureSink final : public png::ImageSink {
     std::optional<Blocks> blocks_;
     std::vector<Colour> colours_; // gathered, by number
     std::array<int, 256> index_numbers_{};
-    std::vector<std::uint8_t> row_numbers_;  // a plain image's row
-    std::vector<std::uint8_t> last_samples_; // and its samples
-    std::vector<std::uint8_t> every_number_; // an interlaced image, whole
+    std::vector<std::uint8_t> row_numbers_;        // a plain image's row
+    std::vector<std::uint8_t> last_samples_;       // and its samples
+    std::unique_ptr<std::uint8_t[]> every_number_; // an interlaced image, whole
     std::string refusal_;
 };
 

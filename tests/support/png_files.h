@@ -6,9 +6,11 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -151,9 +153,9 @@ inline PngBytes filtered_rgb_rows(int width, int height, const std::vector<std::
 namespace png_detail {
 // `input` as raw deflate blocks that stand alone: a fresh stream, flushed to a byte boundary,
 // not final; several in a row form one valid stream.
-inline PngBytes deflated(const std::uint8_t* input, std::size_t size, int flush) {
+inline PngBytes deflated(const std::uint8_t* input, std::size_t size, int flush, int level = 1) {
     z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2");
     PngBytes out(deflateBound(&z, size) + 16);
     z.next_in = const_cast<Bytef*>(input);
@@ -173,7 +175,7 @@ constexpr std::size_t megabyte = 1 << 20;
 inline const PngBytes& zero_megabyte() {
     static const PngBytes block = [] {
         const PngBytes zeros(megabyte, 0);
-        return deflated(zeros.data(), zeros.size(), Z_FULL_FLUSH);
+        return deflated(zeros.data(), zeros.size(), Z_FULL_FLUSH, 9);
     }();
     return block;
 }
@@ -229,31 +231,48 @@ inline std::size_t compressed_zero_megabyte() {
     return png_detail::zero_megabyte().size();
 }
 
-// A PNG of `raw` whose compressed pixel data goes on after the last row with `megabytes`
-// megabytes of zeros, in IDAT chunks of at most `chunk_limit` bytes: a whole, valid file. It
-// is made from one compressed megabyte repeated, straight into a buffer of its final size, so
-// a bomb of any size costs little time and no memory beyond itself.
-inline PngBytes png_with_zeros_after(const RawImage& raw, std::uint64_t megabytes,
+// A PNG that starts with `head` (the signature and every chunk before the pixel data) and
+// whose compressed pixel data, `rows` as they inflate, goes on after them with `megabytes`
+// megabytes of zeros, in IDAT chunks of at most `chunk_limit` bytes, then ends: a whole, valid
+// file. It is made from one compressed megabyte repeated, straight into a buffer of its final
+// size, so a bomb of any size costs little time and no memory beyond itself.
+inline PngBytes png_with_zeros_after(std::span<const std::uint8_t> head,
+                                     std::span<const std::uint8_t> rows, std::uint64_t megabytes,
                                      std::size_t chunk_limit = 1 << 16) {
     using namespace png_detail;
-    const PngBytes rows = deflated(raw.rows.data(), raw.rows.size(), Z_FULL_FLUSH);
+    const PngBytes deflated_rows = deflated(rows.data(), rows.size(), Z_FULL_FLUSH);
     const PngBytes& zeros = zero_megabyte();
     const PngBytes last = deflated(nullptr, 0, Z_FINISH);
-    uLong adler = adler32(1, raw.rows.data(), static_cast<uInt>(raw.rows.size()));
+    uLong adler = adler32(1, rows.data(), static_cast<uInt>(rows.size()));
     const PngBytes megabyte_of_zeros(megabyte, 0);
     const uLong zero_adler = adler32(1, megabyte_of_zeros.data(), megabyte);
     for (std::uint64_t m = 0; m < megabytes; ++m)
         adler = adler32_combine(adler, zero_adler, megabyte);
-    const std::uint8_t head[] = {0x78, 0x01};
-    const std::uint8_t tail[] = {
+    const std::uint8_t start[] = {0x78, 0x01};
+    const std::uint8_t check[] = {
         static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
         static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
     const std::uint64_t stream =
-        sizeof head + rows.size() + megabytes * zeros.size() + last.size() + sizeof tail;
+        sizeof start + deflated_rows.size() + megabytes * zeros.size() + last.size() + sizeof check;
     PngBytes out;
-    out.reserve(static_cast<std::size_t>(8 + 25 + stream + 12 * (stream / chunk_limit + 1) + 12));
-    out.insert(out.end(), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    out.reserve(static_cast<std::size_t>(head.size() + stream + 12 * (stream / chunk_limit + 2)));
+    out.insert(out.end(), head.begin(), head.end());
     ChunkWriter writer(out, chunk_limit);
+    writer.pixel_data(start, sizeof start);
+    writer.pixel_data(deflated_rows.data(), deflated_rows.size());
+    for (std::uint64_t m = 0; m < megabytes; ++m)
+        writer.pixel_data(zeros.data(), zeros.size());
+    writer.pixel_data(last.data(), last.size());
+    writer.pixel_data(check, sizeof check);
+    writer.end_pixel_data();
+    writer.chunk("IEND", {});
+    return out;
+}
+
+// The same for the image `raw`, with a header of its own.
+inline PngBytes png_with_zeros_after(const RawImage& raw, std::uint64_t megabytes,
+                                     std::size_t chunk_limit = 1 << 16) {
+    PngBytes head{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     PngBytes header;
     for (const int side : {raw.width, raw.height})
         for (int k = 0; k < 4; ++k)
@@ -261,16 +280,8 @@ inline PngBytes png_with_zeros_after(const RawImage& raw, std::uint64_t megabyte
     header.insert(header.end(), {static_cast<std::uint8_t>(raw.bit_depth),
                                  static_cast<std::uint8_t>(raw.colour_type), 0, 0,
                                  static_cast<std::uint8_t>(raw.interlaced)});
-    writer.chunk("IHDR", header);
-    writer.pixel_data(head, sizeof head);
-    writer.pixel_data(rows.data(), rows.size());
-    for (std::uint64_t m = 0; m < megabytes; ++m)
-        writer.pixel_data(zeros.data(), zeros.size());
-    writer.pixel_data(last.data(), last.size());
-    writer.pixel_data(tail, sizeof tail);
-    writer.end_pixel_data();
-    writer.chunk("IEND", {});
-    return out;
+    png_detail::ChunkWriter(head, 1).chunk("IHDR", header);
+    return png_with_zeros_after(head, raw.rows, megabytes, chunk_limit);
 }
 
 // What libpng reads of a file without any conversion but one index or sample a byte.
