@@ -17,11 +17,11 @@ namespace cellpaint {
 
 namespace {
 
-// A PNG of a 100 x 100 picture is small, and even one of a largest picture at the largest
-// scale that has all its pixels stored uncompressed at a byte each is under this.
+// A PNG of a 100 x 100 picture is small; even a largest picture at the largest scale, its
+// pixels stored uncompressed at a byte each, fits in this.
 constexpr std::size_t largest_png_file = 64u << 20;
-// Its pixels may inflate to no more either: a largest picture at the largest scale in 8 bits a
-// pixel takes 41 MB, one in 32 bits fits up to 4095 a side.
+// Nor may an image's rows inflate to more: that picture at 8 bits a pixel takes 41 MB, and at
+// 32 bits one of up to 4095 a side fits.
 constexpr std::uint64_t largest_png_data = 64u << 20;
 
 float packed(Rgb6 c) {
@@ -82,7 +82,7 @@ std::optional<std::vector<std::uint8_t>> read_input(const FileRoot& root, const 
 
 constexpr std::size_t longest_refusal = 50;
 
-// Cut to the row it is shown on; the reasons made here fit already.
+// Cut to fit the row it is shown on; the reasons made here fit already.
 std::string one_short_line(std::string text) {
     if (text.size() > longest_refusal) text = text.substr(0, longest_refusal - 4) + "...)";
     return text;
@@ -111,7 +111,8 @@ struct Colour {
 // left.
 class Blocks {
   public:
-    Blocks(int side, std::vector<int> scales) : side_(side), common_(side), scales_(scales) {}
+    Blocks(int side, std::vector<int> scales)
+        : side_(side), common_(side), scales_(std::move(scales)) {}
 
     // false once no scale is left.
     bool add(int y, std::span<const std::uint8_t> row) {
@@ -182,7 +183,7 @@ class PictureSink final : public png::ImageSink {
             if (scales.empty()) return refuse(not_in_blocks(side));
         }
         const std::uint64_t data =
-            std::uint64_t{n64(side)} * (1 + (n64(side) * n64(header.bits_per_pixel) + 7) / 8);
+            n64(side) * (1 + (n64(side) * n64(header.bits_per_pixel) + 7) / 8);
         if (data > largest_png_data)
             return refuse("too large (" + a_side(side) + " at " +
                           std::to_string(header.bits_per_pixel) + " bits a pixel)");

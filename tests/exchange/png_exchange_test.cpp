@@ -507,6 +507,9 @@ TEST(PngExchange, PngBombsAreAnsweredQuicklyInLittleMemory) {
         largest.rows.resize(largest.rows.size() +
                             PNG_PASS_ROWS(6400u, pass) * (1 + PNG_PASS_COLS(6400u, pass)));
     const std::uint64_t file_megabytes = ((64u << 20) - 4096) / compressed_zero_megabyte();
+    // The memory beyond the file allows for the program's code first brought in and for the
+    // sanitizers' bookkeeping; a decoder that kept the compressed data or the image's samples
+    // would need tens of megabytes more.
     struct Case {
         const char* what;
         const RawImage& raw;
@@ -515,10 +518,10 @@ TEST(PngExchange, PngBombsAreAnsweredQuicklyInLittleMemory) {
         long memory_kib; // beyond the file
     };
     const Case cases[] = {
-        {"1 GiB of zeros after the rows", black, 1024, 1 << 16, 1024},
-        {"a 64 MiB file in one chunk", black, file_megabytes, std::size_t{1} << 31, 1024},
+        {"1 GiB of zeros after the rows", black, 1024, 1 << 16, 8 << 10},
+        {"a 64 MiB file in one chunk", black, file_megabytes, std::size_t{1} << 31, 8 << 10},
         // One byte a pixel is kept while the passes come in.
-        {"the largest interlaced image", largest, 0, 1 << 16, 6400 * 6400 / 1024 + 1024},
+        {"the largest interlaced image", largest, 0, 1 << 16, 56 << 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
