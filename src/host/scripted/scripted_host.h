@@ -13,8 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -51,8 +53,9 @@ class ScriptedHost : public Host {
     ScriptedHost& extended(std::uint8_t scan);
     ScriptedHost& idle(double seconds);
     ScriptedHost& close();
-    ScriptedHost& terminate(); // a termination signal
-    ScriptedHost& snapshot();  // keeps a Frame of the screen at that point
+    ScriptedHost& terminate();            // a termination signal
+    ScriptedHost& snapshot();             // keeps a Frame of the screen at that point
+    ScriptedHost& drop(std::string path); // a file dropped on the window
 
     // What the run did.
     const Frame& last_frame() const { return last_frame_; }
@@ -67,6 +70,13 @@ class ScriptedHost : public Host {
     int edit_cursor_column() const { return edit_column_; }
     // Every title the program set, in order.
     const std::vector<std::string>& titles() const { return titles_; }
+    // Every note shown in the title, in order.
+    struct TitleNote {
+        std::string text;
+        double start = 0;
+        double seconds = 0;
+    };
+    const std::vector<TitleNote>& notes() const { return notes_; }
     // Steps of the script not yet run, so a long run can add more as it goes.
     std::size_t steps_left() const { return script_.size(); }
     void forget_snapshots() { snapshots_.clear(); }
@@ -77,12 +87,19 @@ class ScriptedHost : public Host {
     PointerReading read_pointer() override;
     void show_pointer(bool shown) override;
     std::optional<Key> take_key() override;
-    bool key_waiting() override;
+    std::optional<Key> peek_key() override;
+    std::optional<std::string> take_dropped_file() override {
+        take_immediate_steps(true, false);
+        return std::exchange(dropped_, {});
+    }
     void discard_keys() override { keys_.clear(); }
     void wait_for_input(double until) override;
     double now() override { return clock_; }
     void show_edit_cursor(int row, int column, bool insert) override;
     void set_title(const std::string& title) override { titles_.push_back(title); }
+    void show_title_note(const std::string& note, double seconds) override {
+        notes_.push_back({note, now(), seconds});
+    }
 
   protected:
     double sound(int hertz, double seconds) override;
@@ -95,7 +112,10 @@ class ScriptedHost : public Host {
     struct Close {};
     struct Terminate {};
     struct Snapshot {};
-    using Step = std::variant<Reading, Key, Idle, Close, Terminate, Snapshot>;
+    struct Drop {
+        std::string path;
+    };
+    using Step = std::variant<Reading, Key, Idle, Close, Terminate, Snapshot, Drop>;
 
     // Runs the steps at the front that happen without time passing: keys, closes, snapshots.
     // Closes and snapshots wait behind buffered keys unless the program reads the mouse;
@@ -120,6 +140,8 @@ class ScriptedHost : public Host {
     double clock_ = 0;
     std::string pointer_log_;
     std::vector<std::string> titles_;
+    std::vector<TitleNote> notes_;
+    std::optional<std::string> dropped_;
 };
 
 } // namespace cellpaint

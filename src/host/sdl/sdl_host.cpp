@@ -253,6 +253,14 @@ bool SdlHost::handle(const SDL_Event& event) {
         drop_next_text_ = false;
         if (event.key.keysym.sym == SDLK_F1) presenter_->show_help(false);
         return false;
+    case SDL_DROPFILE:
+        // The program takes it when the editing loop runs next; a later one replaces it.
+        dropped_ = event.drop.file;
+        SDL_free(event.drop.file);
+        return false;
+    case SDL_DROPTEXT:
+        SDL_free(event.drop.file);
+        return false;
     case SDL_TEXTINPUT:
         if (drop_next_text_) {
             drop_next_text_ = false;
@@ -369,7 +377,8 @@ PointerReading SdlHost::read_pointer() {
     const bool closed_before = close_requested();
     drain(Drain::to_button_change);
     const bool nothing_new = pointer_ == last_reading_ && pointer_.buttons == 0 &&
-                             keys_pushed_ == keys_before && close_requested() == closed_before;
+                             keys_pushed_ == keys_before && close_requested() == closed_before &&
+                             !dropped_;
     if (nothing_new) {
         presenter_->present_if_due();
         const int ms = sleep_budget_ms(forever);
@@ -390,9 +399,10 @@ std::optional<Key> SdlHost::take_key() {
     return key;
 }
 
-bool SdlHost::key_waiting() {
+std::optional<Key> SdlHost::peek_key() {
     if (keys_.empty()) drain(Drain::before_button_event);
-    return !keys_.empty();
+    if (keys_.empty()) return std::nullopt;
+    return keys_.front();
 }
 
 void SdlHost::wait_for_input(double until) {
@@ -425,7 +435,12 @@ void SdlHost::set_title(const std::string& title) {
     if (note_until_ < 0) SDL_SetWindowTitle(window_, program_title_.c_str());
 }
 
-void SdlHost::show_note(const std::string& note, double seconds) {
+void SdlHost::show_title_note(const std::string& note, double seconds) {
+    if (note.empty()) {
+        note_until_ = -1;
+        SDL_SetWindowTitle(window_, program_title_.c_str());
+        return;
+    }
     note_until_ = now() + seconds;
     SDL_SetWindowTitle(window_, (valid_utf8(note) + title_suffix).c_str());
 }
@@ -441,10 +456,10 @@ void SdlHost::take_screenshot() {
     if (!screen) return;
     const ScreenshotResult shot = save_screenshot(*screen);
     if (shot.saved) {
-        show_note("Saved " + shot.name, note_seconds);
+        show_title_note("Saved " + shot.name, note_seconds);
     } else {
         std::fprintf(stderr, "cellpaint: cannot save a screenshot: %s\n", shot.reason.c_str());
-        show_note("No screenshot: " + shot.reason, note_seconds);
+        show_title_note("No screenshot: " + shot.reason, note_seconds);
     }
 }
 
