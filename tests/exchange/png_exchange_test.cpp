@@ -506,7 +506,8 @@ TEST(PngExchange, PngBombsAreAnsweredQuicklyInLittleMemory) {
     for (int pass = 0; pass < 7; ++pass)
         largest.rows.resize(largest.rows.size() +
                             PNG_PASS_ROWS(6400u, pass) * (1 + PNG_PASS_COLS(6400u, pass)));
-    const std::uint64_t file_megabytes = ((64u << 20) - 4096) / compressed_zero_megabyte();
+    // Room left for the chunks' own bytes.
+    const std::uint64_t file_megabytes = ((64u << 20) - (64u << 10)) / compressed_zero_megabyte();
     // The memory beyond the file allows for the program's code first brought in and for the
     // sanitizers' bookkeeping; a decoder that kept the compressed data or the image's samples
     // would need tens of megabytes more.
@@ -515,28 +516,48 @@ TEST(PngExchange, PngBombsAreAnsweredQuicklyInLittleMemory) {
         const RawImage& raw;
         std::uint64_t zero_megabytes;
         std::size_t chunk_limit;
-        long memory_kib; // beyond the file
+        long memory_kib;        // beyond the file
+        bool from_file = false; // read by --import-png, else converted in memory
     };
     const Case cases[] = {
         {"1 GiB of zeros after the rows", black, 1024, 1 << 16, 8 << 10},
         {"a 64 MiB file in one chunk", black, file_megabytes, std::size_t{1} << 31, 8 << 10},
+        // Under the sanitizers the file's buffer has a shadow of an eighth of its size.
+        {"a 64 MiB file imported", black, file_megabytes, 1 << 16, 16 << 10, true},
         // One byte a pixel is kept while the passes come in.
         {"the largest interlaced image", largest, 0, 1 << 16, 56 << 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const PngBytes bomb = png_with_zeros_after(c.raw, c.zero_megabytes, c.chunk_limit);
-        EXPECT_LE(bomb.size(), 64u << 20);
-        const std::string report = in_child([&bomb] {
+        const Folder folder;
+        PngBytes bomb = png_with_zeros_after(c.raw, c.zero_megabytes, c.chunk_limit);
+        const std::size_t size = bomb.size();
+        EXPECT_LE(size, 64u << 20);
+        if (c.from_file) {
+            folder.put("bomb.png", bomb);
+            bomb = {};
+        }
+        const std::string report = in_child([&] {
             const long before = peak_kib();
             const double start = cpu_seconds();
-            const PngPicture taken = png_to_picture(bomb);
+            int cells = 0;
+            if (c.from_file) {
+                const CommandOutcome outcome =
+                    import_png(folder.root(), "bomb.png", "out.qpx", 0, false);
+                if (outcome.status != 0) return outcome.message;
+                cells = folder.get("out.qpx").at(0); // the grid size's low byte
+            } else {
+                const PngPicture taken = png_to_picture(bomb);
+                if (!taken.picture) return taken.refusal;
+                cells = taken.picture->grid_size();
+            }
             const double seconds = cpu_seconds() - start;
+            // The file read in is part of the peak.
+            const long file = c.from_file ? static_cast<long>(size >> 10) : 0;
             char line[100];
-            std::snprintf(line, sizeof line, "%d %.3f %ld",
-                          taken.picture ? taken.picture->grid_size() : 0, seconds,
-                          peak_kib() - before);
-            return taken.picture ? std::string(line) : taken.refusal;
+            std::snprintf(line, sizeof line, "%d %.3f %ld", cells, seconds,
+                          peak_kib() - before - file);
+            return std::string(line);
         });
         int cells = 0;
         double seconds = 0;
@@ -546,8 +567,8 @@ TEST(PngExchange, PngBombsAreAnsweredQuicklyInLittleMemory) {
         EXPECT_EQ(cells, 100);
         EXPECT_LT(seconds, 0.5);
         EXPECT_LT(memory, c.memory_kib);
-        std::printf("%s: %zu bytes, %.3f s, %ld KiB beyond the file\n", c.what, bomb.size(),
-                    seconds, memory);
+        std::printf("%s: %zu bytes, %.3f s, %ld KiB beyond the file\n", c.what, size, seconds,
+                    memory);
     }
 }
 
