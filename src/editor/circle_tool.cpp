@@ -69,12 +69,15 @@ Outcome circle_tool(ProgramState& state) {
 
     // The wait for the centre ends the program as the editing loop would. Other keys stay:
     // typed ahead, they answer the radius question.
-    state.host.show_title_note("Circle: click the centre", Host::forever);
+    constexpr const char* waiting = "Circle: click the centre";
+    state.host.show_title_note(waiting, Host::forever);
     PointerReading reading;
     while (reading.buttons != PointerReading::left) {
         if (state.host.close_requested()) {
+            state.host.show_title_note("", 0);
             const Outcome outcome = close_program(state);
             if (outcome != Outcome::go_on) return outcome;
+            state.host.show_title_note(waiting, Host::forever);
         }
         reading = state.mouse.read_pointer(reading);
         if (state.console.take_key_if(keys::ctrl_end)) return Outcome::end;

@@ -10,6 +10,7 @@
 #include "editor/circle_tool.h"
 #include "editor/flood_fill.h"
 #include "editor/palette_editing.h"
+#include "files/opening.h"
 #include "files/unsaved_changes.h"
 #include "menu/options_menu.h"
 #include "picture/program_state.h"
@@ -172,6 +173,13 @@ Outcome editing_loop(ProgramState& state) {
         if (key == keys::ctrl('Z')) step_through_history(state, true);
         if (key == keys::ctrl('Y') || key == keys::ctrl_shift('Z'))
             step_through_history(state, false);
+        // A file dropped while a question waited or the menu was open is opened now.
+        if (const std::optional<std::string> dropped = state.host.take_dropped_file()) {
+            state.history.begin_step("Open");
+            (void)run_leavable(state, [&] { open_dropped_file(state, *dropped); });
+            state.history.end_step();
+            stroke_end.reset();
+        }
         for (const Shortcut& shortcut : shortcuts) {
             if (key != shortcut.key) continue;
             const Outcome outcome = run_menu_command(state, shortcut.item);

@@ -42,9 +42,11 @@ void edit_palette_entry(ProgramState& state, int pointer_x) {
         green = ask_component(state, green_row, "How many green ");
         red = ask_component(state, red_row, "How many red   ");
     } catch (const QuestionLeft&) {
-        // Left, the entry and the drawing colour stay, and the marker goes.
+        // Left, the entry and the drawing colour stay, and the marker goes: the bar is drawn
+        // again from this cell on, as each cell covers the column it shares with the one before.
         state.current_colour = colour_before;
-        draw_colour_bar_cell(state.screen, k);
+        for (int j = k; j < 16; ++j)
+            draw_colour_bar_cell(state.screen, j);
         throw;
     }
     const float packed = static_cast<float>(65536 * blue + 256 * green + red);

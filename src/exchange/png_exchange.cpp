@@ -1,19 +1,28 @@
 #include "exchange/png_exchange.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
+#include <memory>
+#include <numeric>
 #include <vector>
 
 #include "picture/picture.h"
 #include "platform/colour_depth.h"
+#include "platform/file_identity.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {
 
 namespace {
 
-// A PNG of a 100 x 100 picture is small; anything near this is mostly something else.
+// A PNG of a 100 x 100 picture is small; even a largest picture at the largest scale, its
+// pixels stored uncompressed at a byte each, fits in this.
 constexpr std::size_t largest_png_file = 64u << 20;
+// Nor may an image's rows inflate to more: that picture at 8 bits a pixel takes 41 MB, and at
+// 32 bits one of up to 4095 a side fits.
+constexpr std::uint64_t largest_png_data = 64u << 20;
 
 float packed(Rgb6 c) {
     return static_cast<float>(65536 * c.blue + 256 * c.green + c.red);
@@ -23,16 +32,17 @@ Rgb6 reduced(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return {reduce_8_to_6(red), reduce_8_to_6(green), reduce_8_to_6(blue)};
 }
 
-std::string sides(int width, int height) {
-    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
-}
-
 std::string line(const std::string& name, const std::string& text) {
     return "cellpaint: " + printable(name) + ": " + text;
 }
 
 CommandOutcome refused(std::string message) {
     return {2, std::move(message)};
+}
+
+// Even --force may not replace the input with what was made of it.
+CommandOutcome onto_itself(const std::string& input, const std::string& output) {
+    return refused(line(output, "is the same file as " + printable(input)));
 }
 
 CommandOutcome write_output(const FileRoot& root, const std::string& name,
@@ -67,6 +77,292 @@ std::optional<std::vector<std::uint8_t>> read_input(const FileRoot& root, const 
     }
     return std::move(read.bytes);
 }
+
+// ---- Import ----
+
+constexpr std::size_t longest_refusal = 50;
+
+// Cut to fit the row it is shown on; the reasons made here fit already.
+std::string one_short_line(std::string text) {
+    if (text.size() > longest_refusal) text = text.substr(0, longest_refusal - 4) + "...)";
+    return text;
+}
+
+std::uint64_t n64(int n) {
+    return static_cast<std::uint64_t>(n);
+}
+
+std::string a_side(int side) {
+    return std::to_string(side) + " pixels a side";
+}
+
+// A colour of a gathered picture.
+struct Colour {
+    bool clear = false; // fully transparent: colour 0, whatever its components
+    Rgb6 rgb{};
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// Tells whether a square image's pixels come in uniform K x K blocks for one of the scales
+// allowed, as its rows come in from the top as small colour numbers. A scale works when every
+// place where the colour changes, along a row or from one row to the next, is a multiple of it,
+// so the greatest common divisor of those places and the side sorts the scales out as they
+// come. Only the rows that differ from the one above are kept: at most 100 while a scale is
+// left.
+class Blocks {
+  public:
+    Blocks(int side, std::vector<int> scales)
+        : side_(side), common_(side), scales_(std::move(scales)) {}
+
+    // false once no scale is left.
+    bool add(int y, std::span<const std::uint8_t> row) {
+        const auto n = static_cast<std::size_t>(side_);
+        if (y > 0 && std::equal(row.begin(), row.end(), rows_.end() - side_)) return true;
+        if (y > 0 && !change_at(y)) return false;
+        for (std::size_t x = 1; x < n; ++x)
+            if (row[x] != row[x - 1] && !change_at(static_cast<int>(x))) return false;
+        starts_.push_back(y);
+        rows_.insert(rows_.end(), row.begin(), row.end());
+        return true;
+    }
+    // The largest scale left.
+    int scale() const { return scales_.back(); }
+    std::uint8_t at(int x, int y) const {
+        const auto kept = std::upper_bound(starts_.begin(), starts_.end(), y) - starts_.begin() - 1;
+        return rows_[static_cast<std::size_t>(kept) * static_cast<std::size_t>(side_) +
+                     static_cast<std::size_t>(x)];
+    }
+
+  private:
+    bool change_at(int place) {
+        if (place % common_ == 0) return true;
+        common_ = std::gcd(common_, place);
+        std::erase_if(scales_, [this](int k) { return common_ % k != 0; });
+        return !scales_.empty();
+    }
+
+    int side_;
+    int common_;              // of the side and every place of a change so far
+    std::vector<int> scales_; // ascending
+    std::vector<int> starts_; // the row where each kept row starts
+    std::vector<std::uint8_t> rows_;
+};
+
+// Makes the picture of an image as the decoder hands it over, refusing it as soon as it can.
+// Each pixel becomes a colour number below 16: a palette index where the indices are kept,
+// else the place of its colour among those met so far.
+class PictureSink final : public png::ImageSink {
+  public:
+    explicit PictureSink(int scale) : asked_(scale) { index_numbers_.fill(-1); }
+
+    bool header(const png::Header& header) override {
+        const int side = header.width;
+        if (header.width != header.height)
+            return refuse("not square (" + std::to_string(header.width) + " x " +
+                          std::to_string(header.height) + " pixels)");
+        if (side < min_grid_size) return refuse("too small (1 x 1 pixels; 2 to 100 a side)");
+        std::vector<int> scales;
+        if (asked_ != automatic_scale) {
+            const std::string at_scale = " for scale " + std::to_string(asked_) + " (";
+            if (side / asked_ > max_grid_size)
+                return refuse("too large" + at_scale + a_side(side) + ")");
+            if (side / asked_ < min_grid_size)
+                return refuse("too small" + at_scale + a_side(side) + ")");
+            if (side % asked_ != 0)
+                return refuse(a_side(side) + " are not whole " + std::to_string(asked_) + " x " +
+                              std::to_string(asked_) + " blocks");
+            scales.push_back(asked_);
+        } else if (side <= max_grid_size) {
+            scales.push_back(1);
+        } else {
+            if (side > largest_png_side)
+                return refuse("too large (" + a_side(side) + "; " +
+                              std::to_string(largest_png_side) + " at most)");
+            for (int k = 2; k <= max_export_scale; ++k)
+                if (side % k == 0 && side / k <= max_grid_size) scales.push_back(k);
+            if (scales.empty()) return refuse(not_in_blocks(side));
+        }
+        const std::uint64_t data =
+            n64(side) * (1 + (n64(side) * n64(header.bits_per_pixel) + 7) / 8);
+        if (data > largest_png_data)
+            return refuse("too large (" + a_side(side) + " at " +
+                          std::to_string(header.bits_per_pixel) + " bits a pixel)");
+        header_ = header;
+        // Indices are kept where they fit and only colour 0 may be transparency.
+        keep_indices_ = header.indexed && header.palette.size() <= 16 &&
+                        std::all_of(header.palette.begin() + 1, header.palette.end(),
+                                    [](const png::Rgba& c) { return c.alpha == 255; });
+        blocks_.emplace(side, std::move(scales));
+        const auto n = static_cast<std::size_t>(side);
+        if (header.interlaced)
+            // Left unset: the passes set every pixel once, and pages a short file never
+            // reaches cost nothing.
+            every_number_.reset(new std::uint8_t[n * n]);
+        else
+            row_numbers_.resize(n);
+        return true;
+    }
+
+    bool pixels(const png::Pixels& pixels) override {
+        const auto n = static_cast<std::size_t>(header_.width);
+        if (header_.interlaced) {
+            std::uint8_t* row = every_number_.get() + static_cast<std::size_t>(pixels.y) * n;
+            return number_pixels(pixels, [&](std::size_t i) {
+                return row + static_cast<std::size_t>(pixels.first) +
+                       i * static_cast<std::size_t>(pixels.step);
+            });
+        }
+        // Rows repeated in a block are only compared.
+        if (pixels.y == 0 || !std::equal(pixels.samples.begin(), pixels.samples.end(),
+                                         last_samples_.begin(), last_samples_.end())) {
+            last_samples_.assign(pixels.samples.begin(), pixels.samples.end());
+            if (!number_pixels(pixels, [this](std::size_t i) { return &row_numbers_[i]; }))
+                return false;
+        }
+        if (!blocks_->add(pixels.y, row_numbers_)) return refuse(not_uniform());
+        return true;
+    }
+
+    const std::string& refusal() const { return refusal_; }
+
+    // Once every pixel is in.
+    PngPicture picture() {
+        PngPicture result;
+        const int side = header_.width;
+        const auto n = static_cast<std::size_t>(side);
+        if (header_.interlaced)
+            for (int y = 0; y < side; ++y)
+                if (!blocks_->add(
+                        y, std::span(every_number_.get() + static_cast<std::size_t>(y) * n, n))) {
+                    result.refusal = not_uniform();
+                    return result;
+                }
+        const int k = blocks_->scale();
+        const int cells = side / k;
+        Picture picture;
+        (void)picture.set_grid_size(cells); // 2..100 by the scales allowed
+        // Gathered colours are numbered in the order the columns meet them, colour 0 kept for
+        // transparency.
+        std::array<int, 16> colour_of{};
+        colour_of.fill(-1);
+        const bool clear =
+            std::any_of(colours_.begin(), colours_.end(), [](const Colour& c) { return c.clear; });
+        int next = clear ? 1 : 0;
+        for (int column = 0; column < cells; ++column)
+            for (int row = 0; row < cells; ++row) {
+                const std::uint8_t number = blocks_->at(column * k, row * k);
+                int colour = number;
+                if (!keep_indices_) {
+                    if (colour_of[number] < 0) {
+                        const Colour& c = colours_[number];
+                        colour_of[number] = c.clear ? 0 : next++;
+                        if (!c.clear) picture.set_palette_entry(colour_of[number], packed(c.rgb));
+                    }
+                    colour = colour_of[number];
+                }
+                picture.set_cell(column, row, static_cast<std::int16_t>(colour));
+            }
+        if (keep_indices_)
+            for (std::size_t i = 0; i < header_.palette.size(); ++i) {
+                const png::Rgba& c = header_.palette[i];
+                if (c.alpha == 255)
+                    picture.set_palette_entry(static_cast<int>(i),
+                                              packed(reduced(c.red, c.green, c.blue)));
+            }
+        result.picture = std::move(picture);
+        result.scale = k;
+        return result;
+    }
+
+  private:
+    bool refuse(std::string reason) {
+        refusal_ = std::move(reason);
+        return false;
+    }
+    std::string not_in_blocks(int side) const {
+        return "too large (" + std::to_string(side) + " x " + std::to_string(side) +
+               ") and not in uniform blocks";
+    }
+    std::string not_uniform() const {
+        if (asked_ != automatic_scale)
+            return "not in uniform " + std::to_string(asked_) + " x " + std::to_string(asked_) +
+                   " blocks";
+        return not_in_blocks(header_.width);
+    }
+
+    // The number of a colour, a new one taking the next; -1 when that makes too many.
+    int number_of(const Colour& colour) {
+        const auto found = std::find(colours_.begin(), colours_.end(), colour);
+        if (found != colours_.end()) return static_cast<int>(found - colours_.begin());
+        if (colours_.size() == 16) {
+            const bool clear = colour.clear || std::any_of(colours_.begin(), colours_.end(),
+                                                           [](const Colour& c) { return c.clear; });
+            refuse(clear ? "more than 15 colours besides transparency"
+                         : "more than 16 colours (6 bits a component)");
+            return -1;
+        }
+        colours_.push_back(colour);
+        return static_cast<int>(colours_.size()) - 1;
+    }
+
+    // -1 when the pixel is refused.
+    int number_of(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha) {
+        if (alpha != 0 && alpha != 255) {
+            refuse("partly transparent pixels");
+            return -1;
+        }
+        return number_of(alpha == 0 ? Colour{true, {}} : Colour{false, reduced(red, green, blue)});
+    }
+
+    int number_of_index(std::uint8_t index) {
+        int& number = index_numbers_[index];
+        if (number < 0) {
+            const png::Rgba& c = header_.palette[index];
+            if (!keep_indices_)
+                number = number_of(c.red, c.green, c.blue, c.alpha);
+            else if (c.alpha != 0 && c.alpha != 255)
+                refuse("partly transparent pixels");
+            else
+                number = index;
+        }
+        return number;
+    }
+
+    // Writes each pixel's number where `place(i)` says; false when a pixel is refused.
+    template <typename Place> bool number_pixels(const png::Pixels& pixels, Place place) {
+        return header_.indexed ? number_runs<1>(pixels, place) : number_runs<4>(pixels, place);
+    }
+
+    // Runs of one colour are looked up once.
+    template <std::size_t size, typename Place>
+    bool number_runs(const png::Pixels& pixels, Place place) {
+        const std::uint8_t* s = pixels.samples.data();
+        std::uint32_t last = 0;
+        int number = -1;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(pixels.count); ++i, s += size) {
+            std::uint32_t value = 0;
+            std::memcpy(&value, s, size);
+            if (number < 0 || value != last) {
+                number = size == 1 ? number_of_index(s[0]) : number_of(s[0], s[1], s[2], s[3]);
+                if (number < 0) return false;
+                last = value;
+            }
+            *place(i) = static_cast<std::uint8_t>(number);
+        }
+        return true;
+    }
+
+    int asked_;
+    png::Header header_;
+    bool keep_indices_ = false;
+    std::optional<Blocks> blocks_;
+    std::vector<Colour> colours_; // gathered, by number
+    std::array<int, 256> index_numbers_{};
+    std::vector<std::uint8_t> row_numbers_;        // a plain image's row
+    std::vector<std::uint8_t> last_samples_;       // and its samples
+    std::unique_ptr<std::uint8_t[]> every_number_; // an interlaced image, whole
+    std::string refusal_;
+};
 
 } // namespace
 
@@ -123,84 +419,24 @@ png::Encoding picture_to_png(const Picture& picture, int scale) {
     return png::encode_indexed(side, side, indices, palette);
 }
 
-PngPicture png_to_picture(std::span<const std::uint8_t> png_bytes) {
+PngPicture png_to_picture(std::span<const std::uint8_t> png_bytes, int scale) {
     PngPicture result;
-    png::Decoding decoded = png::decode(png_bytes, max_grid_size);
-    if (decoded.failure == png::Failure::not_png) {
+    PictureSink sink(scale);
+    const png::Decoding decoded = png::decode(png_bytes, sink);
+    switch (decoded.failure) {
+    case png::Failure::not_png:
         result.refusal = "not a PNG image";
-        return result;
+        break;
+    case png::Failure::damaged:
+        result.refusal = one_short_line("damaged PNG image (" + printable(decoded.error) + ")");
+        break;
+    case png::Failure::stopped:
+        result.refusal = sink.refusal();
+        break;
+    case png::Failure::none:
+        result = sink.picture();
+        break;
     }
-    if (decoded.failure == png::Failure::damaged) {
-        result.refusal = "not a readable PNG image (" + printable(decoded.error) + ")";
-        return result;
-    }
-    const int w = decoded.width, h = decoded.height;
-    if (w != h) {
-        result.refusal = "not square (" + sides(w, h) + ")";
-        return result;
-    }
-    if (w < min_grid_size || w > max_grid_size) {
-        result.refusal = std::string(w < min_grid_size ? "too small" : "too large") + " (" +
-                         sides(w, h) + "; a picture has 2 to 100 a side)";
-        return result;
-    }
-    const png::Image& image = *decoded.image;
-    const auto n = static_cast<std::size_t>(w);
-    const auto pixel_at = [n](std::size_t x, std::size_t y) { return y * n + x; };
-
-    Picture picture;
-    (void)picture.set_grid_size(w);
-    constexpr char transparent[] = "not opaque: every pixel must have full alpha";
-
-    if (image.indexed && image.palette.size() <= 16) {
-        for (const std::uint8_t index : image.indices)
-            if (image.palette[index].alpha != 255) {
-                result.refusal = transparent;
-                return result;
-            }
-        for (std::size_t k = 0; k < image.palette.size(); ++k) {
-            const png::Rgba& c = image.palette[k];
-            picture.set_palette_entry(static_cast<int>(k), packed(reduced(c.red, c.green, c.blue)));
-        }
-        for (std::size_t x = 0; x < n; ++x)
-            for (std::size_t y = 0; y < n; ++y)
-                picture.set_cell(static_cast<int>(x), static_cast<int>(y),
-                                 image.indices[pixel_at(x, y)]);
-        result.picture = std::move(picture);
-        return result;
-    }
-
-    std::vector<png::Rgba> pixels = image.pixels;
-    if (image.indexed) {
-        pixels.resize(image.indices.size());
-        std::transform(image.indices.begin(), image.indices.end(), pixels.begin(),
-                       [&image](std::uint8_t i) { return image.palette[i]; });
-    }
-    if (std::any_of(pixels.begin(), pixels.end(),
-                    [](const png::Rgba& p) { return p.alpha != 255; })) {
-        result.refusal = transparent;
-        return result;
-    }
-    std::vector<Rgb6> colours;
-    for (std::size_t x = 0; x < n; ++x)
-        for (std::size_t y = 0; y < n; ++y) {
-            const png::Rgba& p = pixels[pixel_at(x, y)];
-            const Rgb6 c = reduced(p.red, p.green, p.blue);
-            auto found = std::find(colours.begin(), colours.end(), c);
-            if (found == colours.end()) {
-                if (colours.size() == 16) {
-                    result.refusal = "more than 16 colours (after reducing each component to "
-                                     "6 bits)";
-                    return result;
-                }
-                found = colours.insert(colours.end(), c);
-            }
-            picture.set_cell(static_cast<int>(x), static_cast<int>(y),
-                             static_cast<std::int16_t>(found - colours.begin()));
-        }
-    for (std::size_t k = 0; k < colours.size(); ++k)
-        picture.set_palette_entry(static_cast<int>(k), packed(colours[k]));
-    result.picture = std::move(picture);
     return result;
 }
 
@@ -210,6 +446,7 @@ CommandOutcome export_png(const FileRoot& root, const std::string& picture_name,
     const auto bytes =
         read_input(root, picture_name, largest_picture_file_size, Longer::ignored, outcome);
     if (!bytes) return outcome;
+    if (same_file(root, picture_name, png_name)) return onto_itself(picture_name, png_name);
     const PictureDecoding decoded = decode_picture(*bytes);
     if (!decoded.picture)
         return refused(line(picture_name, "not a picture file: " + decoded.refusal));
@@ -219,11 +456,12 @@ CommandOutcome export_png(const FileRoot& root, const std::string& picture_name,
 }
 
 CommandOutcome import_png(const FileRoot& root, const std::string& png_name,
-                          const std::string& picture_name, bool force) {
+                          const std::string& picture_name, int scale, bool force) {
     CommandOutcome outcome;
     const auto bytes = read_input(root, png_name, largest_png_file, Longer::refused, outcome);
     if (!bytes) return outcome;
-    const PngPicture converted = png_to_picture(*bytes);
+    if (same_file(root, png_name, picture_name)) return onto_itself(png_name, picture_name);
+    const PngPicture converted = png_to_picture(*bytes, scale);
     if (!converted.picture) return refused(line(png_name, converted.refusal));
     return write_output(root, picture_name, encode_picture(*converted.picture), force);
 }

@@ -24,16 +24,31 @@ constexpr int max_export_scale = 64;
 // place, a cell value outside 0..15 as colour 15.
 png::Encoding picture_to_png(const Picture& picture, int scale);
 
+// The block scale of an import: 0 finds it, 1 to 64 asks for exactly that one.
+constexpr int automatic_scale = 0;
+// The largest image an import reads: a largest picture exported at the largest scale.
+constexpr int largest_png_side = max_grid_size * max_export_scale;
+
 struct PngPicture {
     std::optional<Picture> picture;
-    std::string refusal; // why the image cannot be a picture
+    std::string refusal; // why the image cannot be a picture: one line of at most 50 characters
+    int scale = 0;       // of the picture taken: the image's pixels a cell
 };
 
-// A square opaque image of 2 to 100 pixels a side, one cell a pixel, colours reduced to
-// 6 bits. A palette image of at most 16 entries keeps its indices and its palette; any other
-// image may hold at most 16 colours, which take the palette entries in the order the columns
-// meet them, left to right and each from the top. Entries left over keep the default colours.
-PngPicture png_to_picture(std::span<const std::uint8_t> png_bytes);
+// A PNG image as a picture, by the rules of every PNG import (the command line, the menu's
+// Open and a dropped file alike). Pure: bytes in, a picture or the reason it cannot be one out.
+//
+// The image is square, and its pixels come in uniform K x K blocks, one block a cell, for a
+// picture of 2 to 100 a side. `scale` K from 1 to 64 asks for exactly that K; automatic_scale
+// takes K = 1 for an image of at most 100 a side, and for a larger one (up to 6400) the largest
+// K up to 64 that works, which gives the smallest picture. Colours are reduced to 6 bits, and
+// fully transparent pixels become colour 0; partly transparent ones are refused. A palette
+// image of at most 16 entries, none but entry 0 transparent, keeps its indices and its palette,
+// where an entry that is not opaque keeps the default colour. Any other image may hold at
+// most 16 colours (15 beside transparency), which take the entries in the order the columns
+// meet them, left to right and each from the top, after colour 0 where that is transparency;
+// entries left over keep the default colours.
+PngPicture png_to_picture(std::span<const std::uint8_t> png_bytes, int scale = automatic_scale);
 
 // Text from outside made safe for a one-line message: control characters, a line end
 // included, appear as \n, \t or \xNN escapes.
@@ -45,10 +60,12 @@ struct CommandOutcome {
 };
 
 // A failed command leaves the output's name as it was, and an existing file there is replaced
-// only when `force` is given. Names are used as given, relative to the root.
+// only when `force` is given, and never when it is the input file itself (by any of its names).
+// Names are used as given, relative to the root. The import takes the image at `scale` as
+// png_to_picture does.
 CommandOutcome export_png(const FileRoot& root, const std::string& picture_name,
                           const std::string& png_name, int scale, bool force);
 CommandOutcome import_png(const FileRoot& root, const std::string& png_name,
-                          const std::string& picture_name, bool force);
+                          const std::string& picture_name, int scale, bool force);
 
 } // namespace cellpaint

@@ -1,5 +1,6 @@
 #include "files/opening.h"
 
+#include <functional>
 #include <optional>
 
 #include "files/file_messages.h"
@@ -69,6 +70,36 @@ void open_palette(ProgramState& state, const std::string& file, const std::strin
     }
 }
 
+// A picture file in place of the picture shown, once the user has settled what becomes of
+// that one; `name` then gives the document its name.
+void replace_picture(ProgramState& state, const std::string& file, const std::string& shown,
+                     const std::function<void(Document&)>& name) {
+    std::optional<PictureDecoding> decoding = picture_in(state, file, shown);
+    if (!decoding) return;
+    // Only a picture that is there and taken replaces the one shown.
+    switch (save_changes_prompt(state)) {
+    case SaveChoice::kept:
+        return;
+    case SaveChoice::saved:
+        // The save may have written the very file being opened.
+        decoding = picture_in(state, file, shown);
+        if (!decoding) return;
+        break;
+    case SaveChoice::dropped:
+        break;
+    }
+    name(state.document);
+    take_picture(state, *decoding, shown, false);
+    note_picture_saved(state);
+}
+
+// The extension of a file name in lower case: what kind of file a dropped one is.
+std::string extension_of(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return "";
+    return lower_case(name.substr(dot));
+}
+
 } // namespace
 
 void load_picture_cells(ProgramState& state, const Picture& picture, bool keep_for_undo) {
@@ -115,24 +146,23 @@ void open_picture(ProgramState& state) {
         open_palette(state, file, shown);
         return;
     }
-    std::optional<PictureDecoding> decoding = picture_in(state, file, shown);
-    if (!decoding) return;
-    // Only a picture that is there and taken replaces the one shown, and only once the user
-    // has settled what becomes of that one.
-    switch (save_changes_prompt(state)) {
-    case SaveChoice::kept:
-        return;
-    case SaveChoice::saved:
-        // The save may have written the very file being opened.
-        decoding = picture_in(state, file, shown);
-        if (!decoding) return;
-        break;
-    case SaveChoice::dropped:
-        break;
+    replace_picture(state, file, shown, [&](Document& document) { document.set_file_name(name); });
+}
+
+void open_dropped_file(ProgramState& state, const std::string& file) {
+    const std::string shown = utf8_to_code_page(file.substr(file.rfind('/') + 1));
+    const std::string extension = extension_of(file);
+    if (extension == ".get") {
+        open_palette(state, file, shown);
+    } else if (extension == ".qpx") {
+        // Saved back where it came from, as a picture named on the command line is.
+        replace_picture(state, file, shown, [&](Document& document) {
+            document.set_file_name(shown.substr(0, shown.size() - extension.size()));
+            document.path = file;
+        });
+    } else {
+        show_file_message(state, "Not a picture file: ", shown);
     }
-    state.document.set_file_name(name);
-    take_picture(state, *decoding, shown, false);
-    note_picture_saved(state);
 }
 
 void load_startup_picture(ProgramState& state, const std::string& argument,

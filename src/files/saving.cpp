@@ -117,6 +117,7 @@ SaveChoice save_changes_prompt(ProgramState& state) {
         if (first == 'n' || first == 'N') return SaveChoice::dropped;
         if (first == 'y' || first == 'Y') break;
         state.console.beep();
+        state.host.show_title_note("Answer y or n", title_note_seconds);
     }
     ask_file_name(state, changes_name_question, document.file_name == untitled && !document.path);
     // Ending or starting again now would lose the picture: the user gives another name or

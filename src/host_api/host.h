@@ -123,13 +123,12 @@ class Host {
     // frame only; row 0 shows none.
     virtual void show_edit_cursor(int row, int column, bool insert) = 0;
 
+    // The file last dropped on the window and not taken yet, as the file system names it; a
+    // later drop replaces an earlier one. A host without a window never has one.
+    virtual std::optional<std::string> take_dropped_file() { return std::nullopt; }
+
     // The window's title, UTF-8; a host without a title ignores it.
     virtual void set_title(const std::string& title) { (void)title; }
-
-    // A file the user gave the program (dropped on the window, opened from the page) is in the
-    // program's folder under this name; nullopt when none waits. A host without such files has
-    // none.
-    virtual std::optional<std::string> take_given_file() { return std::nullopt; }
 
     // The program's work for this start, or null between starts.
     void set_work(WorkAccess* work) { work_ = work; }

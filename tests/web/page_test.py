@@ -11,6 +11,7 @@ import argparse
 import base64
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -111,6 +112,9 @@ class Session:
                 code = f"Key{c.upper()}" if c.isalpha() else f"Digit{c}" if c.isdigit() else ""
                 self.browser.key(c, code, c, key_code=ord(c.upper()))
         self.script.append("T " + text.replace("\r", "\\r"))
+        # The page's program reads the pointer again once it is idle after the answer; the
+        # scripted host's readings would otherwise come while the answer is still being read.
+        self.script.append(f"R 0 {self.pointer[0]} {self.pointer[1]}")
         self.settle()
 
     def ctrl(self, letter, shift=False):
@@ -166,13 +170,17 @@ class Session:
             " })()")
         return bytes(got) if got is not None else None
 
-    def upload(self, path):
+    def give(self, path):
+        """A file from the disk through "Open a file", as the scripted host's drop."""
         b = self.browser
         root = b.call("DOM.getDocument")["root"]["nodeId"]
         node = b.call("DOM.querySelector", nodeId=root, selector="#file")["nodeId"]
         b.call("DOM.setFileInputFiles", nodeId=node, files=[path])
         name = os.path.basename(path)
         b.wait_for(f"document.getElementById('note').textContent.includes('{name} is in')")
+        self.settle()
+        shutil.copy(path, self.folder)
+        self.script += [f"D {name}", f"R 0 {self.pointer[0]} {self.pointer[1]}"]
 
     # ---- The scripted host ----
 
@@ -264,20 +272,26 @@ def reload_and_open(s):
     assert downloaded == s.saved, "the picture opened is not the one saved, byte for byte"
 
 
-def damaged_upload(s):
+def uploads(s):
+    s.click(*MENU_BAR)  # the menu closes: the editing loop opens what is given to the page
     before = s.download("download-qpx")[1]
-    damaged = os.path.join(tempfile.mkdtemp(prefix="cellpaint-upload-"), "broken.qpx")
-    # A size no picture has, then cells.
+    folder = tempfile.mkdtemp(prefix="cellpaint-upload-")
+    # A size no picture has, then cells: refused with its message, and nothing changes.
+    damaged = os.path.join(folder, "broken.qpx")
     with open(damaged, "wb") as f:
         f.write(bytes([0x2C, 0x01]) + bytes(200))
-    s.upload(damaged)
-    with open(os.path.join(s.folder, "broken.qpx"), "wb") as f:
-        f.write(open(damaged, "rb").read())
-    s.click(*OPEN_FILE)
-    s.type("qpx\r")
-    s.type("broken\r")
+    s.give(damaged)
     s.assert_canvas_is_scripted("damaged upload")
     assert s.download("download-qpx")[1] == before, "the refused file changed the picture"
+    # A picture opens as a dropped file does.
+    picture = os.path.join(folder, "stripes.qpx")
+    with open(picture, "wb") as f:
+        f.write(bytes([4, 0]) + b"".join(bytes([k % 16, 0]) for k in range(16)) +
+                s.saved[-64:])
+    s.give(picture)
+    s.assert_canvas_is_scripted("picture upload")
+    assert s.download("download-qpx") == ("stripes.qpx", open(picture, "rb").read())
+    s.saved = open(picture, "rb").read()
 
 
 def storage_refused(s):
@@ -286,13 +300,14 @@ def storage_refused(s):
                        " Module.IDBFS.syncfs = (mount, populate, done) =>"
                        " done(new DOMException('full', 'QuotaExceededError'))")
     s.click(*colour_bar(6))
-    s.click(250, 250)
+    s.click(1, 1)
+    s.click(*MENU_BAR)
     s.click(*SAVE_FILE_AS)
     s.type("y\r")
     s.type("full\r")
     s.browser.evaluate("Module.IDBFS.syncfs = Module.cellpaint.realSyncfs")
     assert s.page_file("full.qpx") is None, "a save the storage refused left its file"
-    assert s.page_file("webpic.qpx") == s.saved, "a refused save changed another file"
+    assert s.page_file("stripes.qpx") == s.saved, "a refused save changed another file"
     assert s.browser.evaluate("Module._cellpaint_unsaved()") == 1, "the refused save counts as done"
     rows = [s.text_row(row) for row in range(26, 31)]
     assert any(r.startswith("Cannot save full.qpx: no space left") for r in rows), rows
@@ -344,7 +359,7 @@ def idle_cpu(s):
     assert used < 0.01, f"the idle page used {100 * used:.2f}% of a core"
 
 
-CHECKS = [start_screen, stroke_and_fill, save_file_as, reload_and_open, damaged_upload,
+CHECKS = [start_screen, stroke_and_fill, save_file_as, reload_and_open, uploads,
           storage_refused, recovery, idle_cpu]
 
 

@@ -4,7 +4,8 @@
 // components widened to 8 bits as the window and the canvas show them.
 //
 // Script lines: "R buttons x y" a mouse reading, "T text" typed characters ("\r" is Enter),
-// "K code scan shift" one key as the program sees it, "I seconds" time passing. When the script runs out, the program ends where it waits.
+// "K code scan shift" one key as the program sees it, "D name" a file dropped on the window,
+// "I seconds" time passing. When the script runs out, the program ends where it waits.
 //
 // `scripted_frame --glyphs OUT` writes the font's glyphs of codes 32 to 126 instead, 16 bytes
 // each, for reading text back from the canvas.
@@ -54,8 +55,10 @@ int main(int argc, char** argv) {
         } else if (kind == "K") {
             int code = 0, scan = 0, shift = 0;
             words >> code >> scan >> shift;
-            host.key(Key{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(scan),
-                         shift != 0});
+            host.key(
+                Key{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(scan), shift != 0});
+        } else if (kind == "D") {
+            host.drop(line.substr(2));
         } else if (kind == "I") {
             double seconds = 0;
             words >> seconds;

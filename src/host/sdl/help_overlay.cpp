@@ -11,7 +11,7 @@ namespace cellpaint {
 namespace {
 
 // What every host shows first: the pointer's controls and the keys both have.
-constexpr std::array<std::string_view, 16> shared_lines = {
+constexpr std::array<std::string_view, 17> shared_lines = {
     "cellpaint controls                      (shown while F1 is held)",
     "",
     "Left button",
@@ -28,9 +28,13 @@ constexpr std::array<std::string_view, 16> shared_lines = {
     "Keys",
     "  Ctrl+Z .......... undo the last step, again and again",
     "  Ctrl+Y, Ctrl+Shift+Z  redo what was undone",
+    "  Ctrl+S, Ctrl+Shift+S  Save File, Save File As",
 };
 
-constexpr std::array<std::string_view, 6> window_keys = {
+constexpr std::array<std::string_view, 9> window_keys = {
+    "  Ctrl+O, Ctrl+N, Ctrl+Q  Open, New, Exit",
+    "  Esc ............. empty an answer; on an empty one, leave",
+    "                    the question",
     "  Ctrl+End ........ quit at once; unsaved changes are kept",
     "                    for \"cellpaint --recover\"",
     "  Ctrl+C .......... quit while a question waits",

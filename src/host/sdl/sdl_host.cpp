@@ -181,8 +181,14 @@ void SdlHost::drain(Drain how) {
     }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        // A button event is left for the next mouse reading, so no click goes unread.
-        if (how == Drain::before_button_event && is_button_event(event)) return;
+        if (is_button_event(event)) {
+            // A button event is left for the next mouse reading, so no click goes unread.
+            if (how == Drain::before_button_event) return;
+            // Where a held button moved to before it changes is a reading of its own, so a
+            // stroke reaches the place the button went up.
+            const bool moved = pointer_.x != last_reading_.x || pointer_.y != last_reading_.y;
+            if (how == Drain::to_button_change && pointer_.buttons != 0 && moved) return;
+        }
         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         if (handle(event) && how == Drain::to_button_change) return;
     }
@@ -252,6 +258,14 @@ bool SdlHost::handle(const SDL_Event& event) {
         shift_held_ = (event.key.keysym.mod & KMOD_SHIFT) != 0;
         drop_next_text_ = false;
         if (event.key.keysym.sym == SDLK_F1) presenter_->show_help(false);
+        return false;
+    case SDL_DROPFILE:
+        // The program takes it when the editing loop runs next; a later one replaces it.
+        dropped_ = event.drop.file;
+        SDL_free(event.drop.file);
+        return false;
+    case SDL_DROPTEXT:
+        SDL_free(event.drop.file);
         return false;
     case SDL_TEXTINPUT:
         if (drop_next_text_) {
@@ -369,7 +383,8 @@ PointerReading SdlHost::read_pointer() {
     const bool closed_before = close_requested();
     drain(Drain::to_button_change);
     const bool nothing_new = pointer_ == last_reading_ && pointer_.buttons == 0 &&
-                             keys_pushed_ == keys_before && close_requested() == closed_before;
+                             keys_pushed_ == keys_before && close_requested() == closed_before &&
+                             !dropped_;
     if (nothing_new) {
         presenter_->present_if_due();
         const int ms = sleep_budget_ms(forever);

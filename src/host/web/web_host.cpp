@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "host/sdl/frame_conversion.h"
 #include "host/sdl/help_overlay.h"
@@ -47,7 +48,10 @@ constexpr double blink_phase = 0.25;
 // The one host the page's entry points reach; set while it exists.
 WebHost* the_host = nullptr;
 
-constexpr std::array<std::string_view, 6> help_keys = {
+constexpr std::array<std::string_view, 9> help_keys = {
+    "  Ctrl+O, Ctrl+Q .. Open, Exit (Ctrl+N is the browser's)",
+    "  Esc ............. empty an answer; on an empty one, leave",
+    "                    the question",
     "  Ctrl+End ........ quit at once; unsaved changes are kept",
     "                    for the next visit",
     "  Ctrl+C .......... quit while a question waits",
@@ -333,11 +337,8 @@ void WebHost::present() {
 
 // ---- Entry points for the page's script ----
 
-std::optional<std::string> WebHost::take_given_file() {
-    if (given_files_.empty()) return std::nullopt;
-    std::string name = std::move(given_files_.front());
-    given_files_.pop_front();
-    return name;
+std::optional<std::string> WebHost::take_dropped_file() {
+    return std::exchange(dropped_file_, std::nullopt);
 }
 
 namespace {

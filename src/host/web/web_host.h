@@ -59,9 +59,10 @@ class WebHost : public Host {
     void note_page_hidden() { keep_due_ = true; }
     // The refused key's beep, from an event.
     void refuse_key() { beep_due_ = true; }
-    // A file the page put in the program's folder.
-    void give_file(std::string name) { given_files_.push_back(std::move(name)); }
-    std::optional<std::string> take_given_file() override;
+    // A file the page put in the program's folder ("Open a file", a drop on the canvas): it
+    // opens as a file dropped on a window does; a later one replaces it.
+    void give_file(std::string name) { dropped_file_ = std::move(name); }
+    std::optional<std::string> take_dropped_file() override;
     // Puts the changed parts of the screen on the canvas; the page calls it in an animation
     // frame it asked for.
     void present();
@@ -121,7 +122,7 @@ class WebHost : public Host {
     double edit_since_ = 0;
     EditCursor shown_cursor_{};
 
-    std::deque<std::string> given_files_;
+    std::optional<std::string> dropped_file_;
     bool keep_due_ = false;
     bool beep_due_ = false;
     std::string title_;       // the program's

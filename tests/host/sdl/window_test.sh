@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the real program in a private X server and checks what it shows and how it ends.
-# usage: window_test.sh CASE PROGRAM SEND_CLOSE X_ERRORS
+# usage: window_test.sh CASE PROGRAM SEND_CLOSE X_ERRORS SEND_DROP
 # Exits 77 (skipped) only when no X server program is installed.
 #
 # Nothing here waits a fixed time: every step waits for what it checks (a pixel, a text cell,
@@ -13,6 +13,7 @@ case_name=$1
 program=$2
 send_close=$3
 x_errors=$4
+send_drop=$5
 skip=77
 patience=20
 
@@ -697,6 +698,54 @@ save_back)
     [ "$cell_19" = 4 ] || fail "cell (19, 5) of art/cat.qpx holds $cell_19, want 4"
     checks=$((checks + 1))
     [ -z "$(ls)" ] || fail "the save wrote into the working folder: $(ls)"
+    ;;
+shortcuts)
+    # Ctrl+S saves a named picture byte for byte, without the menu; Esc on an empty answer
+    # leaves Dimmension's question with nothing changed.
+    start_server 1024x768
+    mkdir "$work/pictures" && cd "$work/pictures" || exit 1
+    { printf '\x14\x00'; head -c 800 /dev/zero; printf "$default_palette_bytes"; } >pic.qpx
+    # What the picture is once cell (1, 1) holds colour 4: offset 2 + 2 x (1 x 20 + 1).
+    cp pic.qpx "$work/want.qpx"
+    printf '\x04' | dd of="$work/want.qpx" bs=1 seek=44 conv=notrunc 2>/dev/null
+    start_program pic.qpx
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 30 30 1
+    await_title "pic.qpx* - cellpaint"
+    xdotool key ctrl+s
+    step
+    await_text "save question" 28 1
+    xdotool type y
+    xdotool key Return
+    step
+    await_file "Ctrl+S" pic.qpx "$work/want.qpx"
+    await_title "pic.qpx - cellpaint"
+    click 500 133 1
+    await "menu panel" 600 150 7
+    click 500 245 1 # Dimmension
+    await_text "size question" 28 1
+    xdotool type 7
+    xdotool key Escape
+    xdotool key Escape
+    step
+    await_blank "the question left" 28 1
+    expect "the grid as it was" 20 5 15
+    expect "the menu still open" 600 150 7
+    ;;
+drop)
+    # A picture dropped on the window from a file manager opens as Open opens it.
+    start_server 1024x768
+    mkdir "$work/pictures" && cd "$work/pictures" || exit 1
+    start_program
+    settle
+    # A 10 x 10 picture whose cell (0, 0) holds colour 4, in the default palette.
+    { printf '\x0a\x00\x04\x00'; head -c 198 /dev/zero; printf "$default_palette_bytes"; } >"$work/cat 1.qpx"
+    "$send_drop" "$window" "$work/cat 1.qpx" || fail "the drop did not go through"
+    step
+    await_title "cat 1.qpx - cellpaint"
+    await "cell (0, 0) of 10 x 10" 20 5 4
+    await "grid line of 10 x 10" 40 5 15
     ;;
 screenshot)
     # F12 writes the screen as a palette PNG of its own colours, never over an existing file,
