@@ -73,6 +73,7 @@ class Browser:
                 raise RuntimeError("chromium did not start")
             time.sleep(0.05)
         port = int(open(port_file).read().split()[0])
+        self.port = port
         targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
         page = next(t for t in targets if t["type"] == "page")
         self.socket = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60,
@@ -139,6 +140,25 @@ class Browser:
         self.call("Input.dispatchKeyEvent", type="keyDown" if text else "rawKeyDown",
                   text=text, **params)
         self.call("Input.dispatchKeyEvent", type="keyUp", **params)
+
+    def other_tab(self, url, expression, wait=2):
+        """The value of an expression in a second tab opened on `url`, `wait` seconds later."""
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?{url}",
+                                         method="PUT")
+        tab = json.load(urllib.request.urlopen(request))
+        time.sleep(wait)
+        socket = websocket.create_connection(tab["webSocketDebuggerUrl"], timeout=60,
+                                             suppress_origin=True)
+        try:
+            socket.send(json.dumps({"id": 1, "method": "Runtime.evaluate", "params": {
+                "expression": expression, "returnByValue": True}}))
+            while True:
+                message = json.loads(socket.recv())
+                if message.get("id") == 1:
+                    return message["result"]["result"].get("value")
+        finally:
+            socket.close()
+            urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/close/{tab['id']}")
 
     def screenshot(self, path):
         data = self.call("Page.captureScreenshot", format="png")["data"]

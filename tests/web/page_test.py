@@ -341,6 +341,14 @@ def recovery(s):
     assert "*" in s.browser.evaluate("document.title"), "the picture brought back counts as saved"
 
 
+def second_tab(s):
+    # A second page would store over the first one's files: it does not start.
+    note, first_frame = s.browser.other_tab(
+        s.server.url(), "[document.getElementById('note').textContent,"
+        " window.Module ? Module.cellpaint.firstFrame : -1]")
+    assert first_frame == 0 and "open in another tab" in note, (note, first_frame)
+
+
 def idle_cpu(s):
     s.settle()
     # The tests' readings of the canvas leave megabytes for the page's collector, and the
@@ -360,7 +368,7 @@ def idle_cpu(s):
 
 
 CHECKS = [start_screen, stroke_and_fill, save_file_as, reload_and_open, uploads,
-          storage_refused, recovery, idle_cpu]
+          storage_refused, recovery, second_tab, idle_cpu]
 
 
 def main():

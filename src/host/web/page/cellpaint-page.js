@@ -264,6 +264,22 @@
     };
   }
 
+  // One page at a time has the folder: a second one's storing would remove the files the first
+  // wrote since it read them. The lock is held for the page's life.
+  function holdFolder() {
+    if (!navigator.locks) return;
+    Module.addRunDependency('folder');
+    navigator.locks.request('cellpaint-folder', { ifAvailable: true }, lock => {
+      if (!lock) {
+        note('cellpaint is open in another tab or window of this browser: ' +
+             'close it there, then reload this page.');
+        return;
+      }
+      Module.removeRunDependency('folder');
+      return new Promise(() => {});
+    });
+  }
+
   // The program's folder is the browser's storage, read in before the program starts.
   function mountStorage() {
     const FS = Module.FS;
@@ -283,7 +299,7 @@
 
   window.Module = {
     cellpaint: page,
-    preRun: [mountStorage],
+    preRun: [holdFolder, mountStorage],
     onRuntimeInitialized() { ready = true; canvas.focus(); },
     print: text => console.log(text),
     printErr: text => console.warn(text),
