@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/standard_streams.h"
 #include "editor/startup.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/termination_signals.h"
@@ -29,6 +30,11 @@ std::string recovery_directory() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!cellpaint::open_closed_standard_streams()) {
+        std::fputs("cellpaint: cannot open /dev/null in place of a closed standard stream\n",
+                   stderr);
+        return 1;
+    }
     // A write past a file size limit or into a closed pipe must fail and be reported, not
     // end the program behind the user's back.
     std::signal(SIGXFSZ, SIG_IGN);

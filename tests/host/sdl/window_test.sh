@@ -65,6 +65,11 @@ start_server() { # WIDTHxHEIGHT
 start_program() {
     "$program" "$@" >"$work/out" 2>"$work/err" &
     app=$!
+    find_window
+}
+
+# Waits for the window of the program started last and sets its origin.
+find_window() {
     window=$(timeout $patience xdotool search --sync --onlyvisible --name 'cellpaint$' | head -n1)
     [ -n "$window" ] || { echo "no window appeared"; cat "$work/err"; exit 1; }
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -216,6 +221,18 @@ await_title() { # TITLE
         got=$(xdotool getwindowname "$window")
     done
     [ "$got" = "$1" ] || fail "the title is \"$got\", want \"$1\""
+}
+
+# Waits until the window's title matches the extended regular expression.
+await_title_like() { # PATTERN
+    checks=$((checks + 1))
+    local got
+    got=$(xdotool getwindowname "$window")
+    until [[ $got =~ $1 ]] || ! in_time; do
+        sleep 0.05
+        got=$(xdotool getwindowname "$window")
+    done
+    [[ $got =~ $1 ]] || fail "the title is \"$got\", want one like /$1/"
 }
 
 # Answers Save File As's questions: yes, then NAME. The name question "What is filename :? "
@@ -628,14 +645,7 @@ screenshot)
     xdotool keyup F1
     step
     # The note lasts a few seconds from the moment a screenshot is written: look for it first.
-    checks=$((checks + 1))
-    title=$(xdotool getwindowname "$window")
-    until [[ $title =~ ^Saved\ cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png\ -\ cellpaint$ ]] || ! in_time; do
-        sleep 0.05
-        title=$(xdotool getwindowname "$window")
-    done
-    [[ $title =~ ^Saved\ cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png\ -\ cellpaint$ ]] ||
-        fail "the title after F12 is \"$title\""
+    await_title_like '^Saved cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png - cellpaint$'
     # The list goes once the key is up, which the program meets after both screenshots, so
     # both files are whole by then.
     await "list of controls gone" 570 100 0
@@ -699,6 +709,43 @@ recovery)
     expect "its neighbour" 50 30 0
     await_title "untitled* - cellpaint"
     ctrl_end
+    ;;
+closed_streams)
+    # Started with its standard streams closed, the program must not take the next file it
+    # opens (the display connection, the signal pipe) for one: a termination signal still ends
+    # it with status 0 and the unsaved picture kept, and the error of a screenshot that cannot
+    # be written does not read as a termination signal.
+    start_server 1024x768
+    "$program" <&- >&- 2>&- &
+    app=$!
+    find_window
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 30 30 1
+    await_title "untitled* - cellpaint"
+    kill -TERM "$app"
+    wait_for_end
+    checks=$((checks + 2))
+    [ "$status" = 0 ] || fail "SIGTERM with every stream closed ended with $status"
+    ls "$work/state/cellpaint"/recovered-*.qpx >/dev/null 2>&1 ||
+        fail "SIGTERM with every stream closed kept no recovery file"
+    [ -n "$app" ] && kill -KILL "$app" && app=
+    # A working folder that is gone cannot take a screenshot.
+    mkdir "$work/gone" && cd "$work/gone" || exit 1
+    "$program" >&- 2>&- &
+    app=$!
+    find_window
+    settle
+    cd "$work" && rmdir "$work/gone" || exit 1
+    xdotool key F12
+    step
+    await_title_like '^No screenshot'
+    click $((408 + 15 * 4)) 7 1
+    click 30 30 1
+    await "a cell painted after the screenshot failed" 30 30 4
+    ctrl_end
+    checks=$((checks + 1))
+    [ "$status" = 0 ] || fail "Ctrl+End after the failed screenshot ended with $status"
     ;;
 terminate)
     # A termination signal ends the program at once with status 0, a waiting question or not,
