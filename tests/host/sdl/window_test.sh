@@ -347,12 +347,25 @@ close_while_asking)
     [ "$status" = 0 ] || fail "a second close request while asking ended with $status, want 0; it said: $(said)"
     ;;
 no_display)
-    checks=1
-    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$program" >"$work/out" 2>"$work/err"
+    # Without a display the program says so and what still works, which must then work; a
+    # display that is named but cannot be reached gets the window system's own reason.
+    checks=7
+    no_display() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$program" "$@" >"$work/out" 2>"$work/err"; }
+    no_display
     status=$?
     [ "$status" = 1 ] || fail "without a display the status is $status, want 1"
-    [ "$(wc -l <"$work/err")" = 1 ] || fail "want one line on stderr, got: $(cat "$work/err")"
+    [ "$(cat "$work/err")" = "cellpaint: no display (DISPLAY and WAYLAND_DISPLAY are unset); --export-png and --import-png work without one" ] ||
+        fail "without a display it said: $(cat "$work/err")"
     [ -s "$work/out" ] && fail "nothing belongs on stdout, got: $(cat "$work/out")"
+    icon=$(dirname "$0")/../../../data/cellpaint-icon.qpx
+    no_display --export-png "$icon" "$work/icon.png" && no_display --import-png "$work/icon.png" "$work/icon.qpx" ||
+        fail "the PNG exchange without a display ended with $?: $(cat "$work/err")"
+    cmp -s "$icon" "$work/icon.qpx" || fail "the icon did not come back from its PNG as it was"
+    env -u WAYLAND_DISPLAY DISPLAY=:nowhere SDL_VIDEODRIVER= "$program" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ] || fail "with an unreachable display the status is $status, want 1"
+    [[ $(cat "$work/err") =~ ^cellpaint:\ cannot\ open\ a\ window:\ .+$ ]] ||
+        fail "with an unreachable display it said: $(cat "$work/err")"
     ;;
 editing)
     start_server 1024x768
