@@ -16,7 +16,8 @@ namespace {
 // What descriptor `fd` is now: "null" for /dev/null, opened as a standard stream of its number
 // is, "same" for the file it was before, "other" or "closed" otherwise.
 std::string what_is(int fd, const struct stat& before) {
-    struct stat now {}, null {};
+    struct stat now {};
+    struct stat null {};
     if (::fstat(fd, &now) != 0) return "closed";
     if (now.st_dev == before.st_dev && now.st_ino == before.st_ino) return "same";
     const int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
@@ -33,11 +34,8 @@ TEST(StandardStreams, TheClosedOnesGoToDevNullAndTheOpenOnesStay) {
         std::string want;
     };
     const Case cases[] = {
-        {{}, "same same same"},
-        {{0}, "null same same"},
-        {{2}, "same same null"},
-        {{1, 2}, "same null null"},
-        {{0, 1, 2}, "null null null"},
+        {{}, "same same same"},     {{0}, "null same same"},       {{2}, "same same null"},
+        {{1, 2}, "same null null"}, {{0, 1, 2}, "null null null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
