@@ -1,3 +1,4 @@
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "cli/command_line.h"
 #include "cli/standard_streams.h"
 #include "editor/startup.h"
+#include "files/recovery.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/termination_signals.h"
 #include "icon.h"
@@ -17,14 +19,19 @@
 namespace {
 
 // Where recovery files go: the state directory of the environment, the home directory taken
-// from the user database where HOME is unset.
-std::string recovery_directory() {
+// from the user database where HOME is unset; where that cannot take them, a folder in the
+// temporary directory, then the working folder.
+std::vector<std::string> recovery_places() {
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
         const passwd* user = ::getpwuid(::getuid());
         home = user ? user->pw_dir : nullptr;
     }
-    return cellpaint::state_directory(std::getenv("XDG_STATE_HOME"), home);
+    std::vector<char> working(PATH_MAX);
+    const bool known = ::getcwd(working.data(), working.size()) != nullptr;
+    return cellpaint::recovery_places(
+        cellpaint::state_directory(std::getenv("XDG_STATE_HOME"), home), std::getenv("TMPDIR"),
+        ::geteuid(), known ? working.data() : ".");
 }
 
 } // namespace
@@ -62,7 +69,7 @@ int main(int argc, char** argv) {
                        stderr);
         cellpaint::StartChoices choices;
         choices.recover = options.recover;
-        choices.recovery_directory = recovery_directory();
+        choices.recovery_places = recovery_places();
         auto host = cellpaint::SdlHost::open({options.scale, options.fullscreen});
         if (!host) return 1;
         const cellpaint::IconImage icon = cellpaint::icon_image();

@@ -24,8 +24,9 @@ done
 failure_dir="${CELLPAINT_WINDOW_FAILURES:-$PWD/window-failures}/$case_name"
 rm -rf "$failure_dir"
 work=$(mktemp -d)
-# Pictures kept at an abrupt end go here, never into the user's own state directory.
-export XDG_STATE_HOME="$work/state"
+# Pictures kept at an abrupt end go here, never into the user's own state directory, nor
+# into the temporary directory where that cannot take them.
+export XDG_STATE_HOME="$work/state" TMPDIR="$work"
 server=
 app=
 failures=0
@@ -759,6 +760,31 @@ closed_streams)
     ctrl_end
     checks=$((checks + 1))
     [ "$status" = 0 ] || fail "Ctrl+End after the failed screenshot ended with $status"
+    ;;
+recovery_fallback)
+    # With a state home that is a file, the picture goes to the private folder in the temporary
+    # directory, stderr says why, and --recover finds it there.
+    start_server 1024x768
+    : >"$work/state"
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 30 30 1
+    await_title "untitled* - cellpaint"
+    ctrl_end
+    checks=$((checks + 4))
+    [ "$status" = 0 ] || fail "Ctrl+End ended with $status; it said: $(said)"
+    file=$(ls "$work/cellpaint-$(id -u)"/recovered-*.qpx 2>/dev/null | head -n1)
+    [ -n "$file" ] || fail "no recovery file in $work/cellpaint-$(id -u)"
+    grep -qxF "cellpaint: cannot keep the unsaved picture in $work/state/cellpaint: $work/state is not a directory" "$work/err" ||
+        fail "stderr does not give the reason: $(said)"
+    grep -qF "kept in $file; \"cellpaint --recover\" opens it" "$work/err" ||
+        fail "stderr does not name $file: $(said)"
+    start_program --recover
+    settle
+    expect "recovered cell" 30 30 4
+    expect "its neighbour" 50 30 0
+    ctrl_end
     ;;
 terminate)
     # A termination signal ends the program at once with status 0, a waiting question or not,
