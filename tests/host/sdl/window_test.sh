@@ -266,6 +266,33 @@ click() { # X Y BUTTON
     step
 }
 
+# Starts the program, paints cell (1,1) in colour 4 and ends it with Ctrl+End, which must
+# keep the picture in FOLDER and name the file kept on stderr; `file` is then that file.
+keep_painted() { # FOLDER
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 30 30 1
+    await_title "untitled* - cellpaint"
+    ctrl_end
+    checks=$((checks + 3))
+    [ "$status" = 0 ] || fail "Ctrl+End on a changed picture ended with $status; it said: $(said)"
+    file=$(ls "$1"/recovered-*.qpx 2>/dev/null | head -n1)
+    [ -n "$file" ] || fail "no recovery file in $1"
+    grep -qF "$file; \"cellpaint --recover\" opens it" "$work/err" ||
+        fail "stderr does not name $file: $(said)"
+}
+
+# Starts with --recover, which must bring back the picture keep_painted kept, unsaved.
+recover_painted() {
+    start_program --recover
+    settle
+    expect "recovered cell" 30 30 4
+    expect "its neighbour" 50 30 0
+    await_title "untitled* - cellpaint"
+    ctrl_end
+}
+
 scale=1
 case $case_name in
 start_screen)
@@ -705,24 +732,8 @@ recovery)
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End on the untouched picture ended with $status; it said: $(grep -v ^ALSA "$work/err" | head -5)"
     [ -e "$kept" ] && fail "an untouched picture was kept: $(ls -R "$work/state")"
-    start_program
-    settle
-    click $((408 + 15 * 4)) 7 1 # colour 4
-    click 30 30 1
-    await_title "untitled* - cellpaint"
-    ctrl_end
-    checks=$((checks + 3))
-    [ "$status" = 0 ] || fail "Ctrl+End on a changed picture ended with $status"
-    file=$(ls "$kept"/recovered-*.qpx 2>/dev/null | head -n1)
-    [ -n "$file" ] || fail "no recovery file in $kept"
-    grep -qF "$file; \"cellpaint --recover\" opens it" "$work/err" ||
-        fail "stderr does not name $file: $(cat "$work/err")"
-    start_program --recover
-    settle
-    expect "recovered cell" 30 30 4
-    expect "its neighbour" 50 30 0
-    await_title "untitled* - cellpaint"
-    ctrl_end
+    keep_painted "$kept"
+    recover_painted
     ;;
 closed_streams)
     # Started with its standard streams closed, the program must not take the next file it
@@ -766,25 +777,11 @@ recovery_fallback)
     # directory, stderr says why, and --recover finds it there.
     start_server 1024x768
     : >"$work/state"
-    start_program
-    settle
-    click $((408 + 15 * 4)) 7 1 # colour 4
-    click 30 30 1
-    await_title "untitled* - cellpaint"
-    ctrl_end
-    checks=$((checks + 4))
-    [ "$status" = 0 ] || fail "Ctrl+End ended with $status; it said: $(said)"
-    file=$(ls "$work/cellpaint-$(id -u)"/recovered-*.qpx 2>/dev/null | head -n1)
-    [ -n "$file" ] || fail "no recovery file in $work/cellpaint-$(id -u)"
+    keep_painted "$work/cellpaint-$(id -u)"
+    checks=$((checks + 1))
     grep -qxF "cellpaint: cannot keep the unsaved picture in $work/state/cellpaint: $work/state is not a directory" "$work/err" ||
         fail "stderr does not give the reason: $(said)"
-    grep -qF "kept in $file; \"cellpaint --recover\" opens it" "$work/err" ||
-        fail "stderr does not name $file: $(said)"
-    start_program --recover
-    settle
-    expect "recovered cell" 30 30 4
-    expect "its neighbour" 50 30 0
-    ctrl_end
+    recover_painted
     ;;
 terminate)
     # A termination signal ends the program at once with status 0, a waiting question or not,
