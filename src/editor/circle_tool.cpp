@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture/picture.h"
+#include "picture/program_state.h"
 #include "picture/questions.h"
+#include "picture/redraws.h"
 #include "platform/waiting.h"
 
 namespace cellpaint {
@@ -15,13 +16,13 @@ constexpr double pause_before_centre = 0.3;
 
 std::int16_t ask_radius(ProgramState& state) {
     // The row may still show a longer answer to an earlier question.
-    clear_prompt_row(state, question_row);
+    clear_prompt_row(state.console, question_row);
     return ask_integer_on_row(state, question_row, "Radius ",
                               [](std::int16_t radius) { return radius >= 0; });
 }
 
 bool in_picture_square(const ProgramState& state, int x, int y) {
-    const int n = state.grid_size();
+    const int n = state.picture().grid_size();
     return x >= preview_origin.x && x < preview_origin.x + n && y >= preview_origin.y &&
            y < preview_origin.y + n;
 }
@@ -44,18 +45,18 @@ void keep_circle_inside_picture(ProgramState& state, const std::vector<std::uint
 void take_circle_into_picture(ProgramState& state) {
     const std::int16_t colour = state.current_colour;
     std::vector<PixelPosition> changed;
-    const int n = state.grid_size();
+    const int n = state.picture().grid_size();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const PixelPosition p = preview_pixel(i, j);
-            if (state.cells[i][j] != colour && state.screen.get_pixel(p.x, p.y) == colour)
+            if (state.picture().cell(i, j) != colour && state.screen.get_pixel(p.x, p.y) == colour)
                 changed.push_back({i, j});
         }
     if (changed.empty()) return;
     keep_picture_for_undo(state);
     for (const PixelPosition cell : changed) {
-        state.cells[cell.x][cell.y] = colour;
-        draw_cell(state, cell.x, cell.y, colour);
+        state.edits.set_cell(cell.x, cell.y, colour);
+        draw_cell(state.screen, state.picture(), cell.x, cell.y, colour);
     }
 }
 
@@ -64,21 +65,19 @@ void take_circle_into_picture(ProgramState& state) {
 void circle_tool(ProgramState& state) {
     wait_until(state.host, state.host.now() + pause_before_centre);
 
-    std::int16_t buttons = 0, x = 0, y = 0;
-    while (buttons != 1) {
+    PointerReading reading;
+    while (reading.buttons != PointerReading::left) {
         if (state.host.close_requested()) return;
-        std::int16_t function = read_pointer;
-        state.mouse.mouse_call(function, buttons, x, y);
-        state.press.note(buttons, x, y);
+        reading = state.mouse.read_pointer(reading);
     }
 
     state.console.play_tone(500, 10);
     const std::int16_t radius = ask_radius(state);
-    const int pitch = cell_pitch(state);
-    const int c = x / pitch;
-    const int r = y / pitch;
+    const int pitch = cell_pitch(state.picture().grid_size());
+    const int c = reading.x / pitch;
+    const int r = reading.y / pitch;
 
-    draw_preview(state);
+    draw_preview(state.screen, state.picture());
     const std::vector<std::uint8_t> before(
         state.screen.pixels(), state.screen.pixels() + RasterScreen::width * RasterScreen::height);
     const PixelPosition centre = preview_pixel(c, r);
@@ -86,7 +85,7 @@ void circle_tool(ProgramState& state) {
     keep_circle_inside_picture(state, before);
     take_circle_into_picture(state);
 
-    clear_prompt_row(state, circle_numbers_row);
+    clear_prompt_row(state.console, circle_numbers_row);
     state.console.print_int_zone(static_cast<std::int16_t>(c));
     state.console.print_int_zone(static_cast<std::int16_t>(r));
     state.console.print_int_zone(radius);

@@ -10,7 +10,7 @@
 #include "files/opening.h"
 #include "files/picture_file.h"
 #include "files/unsaved_changes.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
 #include "platform/file_system.h"
 #include "platform/private_files.h"
 
@@ -124,11 +124,12 @@ RecoveredFile newest_recovery_file(const std::vector<std::string>& places, std::
 void keep_unsaved_picture(ProgramState& state) noexcept {
     try {
         const auto& places = state.platform.recovery_places;
-        if (places.empty() || state.loss_agreed || state.kept_for_recovery ||
+        Document& document = state.document;
+        if (places.empty() || document.loss_agreed || document.kept_for_recovery ||
             !has_unsaved_changes(state))
             return;
-        state.kept_for_recovery = true;
-        const KeptPicture kept = keep_recovery_file(places, encode_picture(picture_of(state)),
+        document.kept_for_recovery = true;
+        const KeptPicture kept = keep_recovery_file(places, encode_picture(state.picture()),
                                                     local_timestamp(seconds_now()));
         std::fputs(kept.said.c_str(), stderr);
     } catch (...) {
@@ -158,10 +159,10 @@ void load_recovered_picture(ProgramState& state) {
         show_file_message(state, "Not a picture file: ", shown);
         return;
     }
-    state.set_file_name("");
+    state.document.set_file_name("");
     load_picture_cells(state, *decoding.picture, true);
-    load_palette_block(state, decoding.picture->palette);
-    state.saved_nowhere = true;
+    load_palette_block(state, decoding.picture->palette());
+    state.document.saved_nowhere = true;
 }
 
 } // namespace cellpaint

@@ -30,9 +30,13 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-// The pointer as the mouse driver reports it: button bits (1 left, 2 right, 4 middle) and the
-// position in screen pixels.
+// The pointer as the mouse driver reports it: button bits and the position in screen pixels.
 struct PointerReading {
+    static constexpr std::int16_t left = 1;
+    static constexpr std::int16_t right = 2;
+    static constexpr std::int16_t left_and_right = left | right;
+    static constexpr std::int16_t middle = 4;
+
     std::int16_t buttons = 0;
     std::int16_t x = 0;
     std::int16_t y = 0;

@@ -32,11 +32,11 @@ constexpr const char* title_suffix = " - cellpaint";
 std::int16_t button_bit(std::uint8_t button) {
     switch (button) {
     case SDL_BUTTON_LEFT:
-        return 1;
+        return PointerReading::left;
     case SDL_BUTTON_RIGHT:
-        return 2;
+        return PointerReading::right;
     case SDL_BUTTON_MIDDLE:
-        return 4;
+        return PointerReading::middle;
     default:
         return 0;
     }
@@ -312,7 +312,7 @@ void SdlHost::capture_as_held() {
 }
 
 bool SdlHost::handle_button(std::uint8_t button, bool down, int window_x, int window_y) {
-    constexpr std::int16_t left = 1, right = 2;
+    constexpr std::int16_t left = PointerReading::left, right = PointerReading::right;
     std::int16_t bit = button_bit(button);
     const bool inside = move_pointer(window_x, window_y);
     if (bit == 0) return false;
@@ -359,8 +359,8 @@ bool SdlHost::resync_buttons() {
         // A button still held counts only if it went down over the image.
         if ((pointer_.buttons & bit) || (inside && !(letterbox_presses_ & bit))) buttons |= bit;
     }
-    right_held_ = (buttons & 2) != 0;
-    if (shift_chord_ && (buttons & 1)) buttons |= 2;
+    right_held_ = (buttons & PointerReading::right) != 0;
+    if (shift_chord_ && (buttons & PointerReading::left)) buttons |= PointerReading::right;
     return set_buttons(buttons);
 }
 
