@@ -1,8 +1,8 @@
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -27,11 +27,11 @@ std::vector<std::string> recovery_places() {
         const passwd* user = ::getpwuid(::getuid());
         home = user ? user->pw_dir : nullptr;
     }
-    std::vector<char> working(PATH_MAX);
-    const bool known = ::getcwd(working.data(), working.size()) != nullptr;
+    std::error_code unknown;
+    const std::filesystem::path working = std::filesystem::current_path(unknown);
     return cellpaint::recovery_places(
         cellpaint::state_directory(std::getenv("XDG_STATE_HOME"), home), std::getenv("TMPDIR"),
-        ::geteuid(), known ? working.data() : ".");
+        ::geteuid(), unknown ? "." : working.string());
 }
 
 } // namespace
