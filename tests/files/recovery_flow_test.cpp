@@ -361,16 +361,30 @@ TEST(Recovery, StartsWithTheNewestFileWithoutAName) {
     EXPECT_EQ(run.kept().size(), 2u) << "the recovery files stay";
 }
 
-TEST(Recovery, WithoutAFileStartsEmptyAndSaysSo) {
-    Session run;
-    run.host.reading(0, 0, 0).snapshot();
-    ctrl_end(run.host);
-    run.start({}, true);
-    EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(run.host.snapshots().size(), 1u);
-    EXPECT_EQ(text_at(run.host.snapshots()[0].pixels.data(), 28, 1, prompt_columns),
-              shown(fitted_message("No recovered picture in ", run.directory, "")));
-    EXPECT_EQ(run.host.titles(), std::vector<std::string>{"untitled - cellpaint"});
+TEST(Recovery, WithoutATrustedFileStartsEmptyAndSaysSo) {
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a picture planted in a state directory open to all" : "none");
+        Session run;
+        if (planted) {
+            fs::create_directory(run.directory);
+            ::chmod(run.directory.c_str(), 0777);
+            run.state.put("cellpaint/recovered-20991231-235959.qpx",
+                          encode_picture(sample_picture(10)));
+        }
+        run.host.reading(0, 0, 0).snapshot();
+        ctrl_end(run.host);
+        run.start({}, true);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.said, planted ? "cellpaint: not looking for recovered pictures in " +
+                                          run.directory + ": group or others may write it\n"
+                                    : "");
+        ASSERT_EQ(run.host.snapshots().size(), 1u);
+        const Frame& start = run.host.snapshots()[0];
+        EXPECT_EQ(text_at(start.pixels.data(), 28, 1, prompt_columns),
+                  shown(fitted_message("No recovered picture in ", run.directory, "")));
+        EXPECT_EQ(start.pixel(90, 50), 0) << "the empty picture";
+        EXPECT_EQ(run.host.titles(), std::vector<std::string>{"untitled - cellpaint"});
+    }
 }
 
 } // namespace
