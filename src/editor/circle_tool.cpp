@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "menu/options_menu.h"
 #include "picture/program_state.h"
 #include "picture/questions.h"
 #include "picture/redraws.h"
@@ -62,13 +63,19 @@ void take_circle_into_picture(ProgramState& state) {
 
 } // namespace
 
-void circle_tool(ProgramState& state) {
+Outcome circle_tool(ProgramState& state) {
     wait_until(state.host, state.host.now() + pause_before_centre);
 
+    // The wait for the centre ends the program as the editing loop would. Other keys stay:
+    // typed ahead, they answer the radius question.
     PointerReading reading;
     while (reading.buttons != PointerReading::left) {
-        if (state.host.close_requested()) return;
+        if (state.host.close_requested()) {
+            const Outcome outcome = close_program(state);
+            if (outcome != Outcome::go_on) return outcome;
+        }
         reading = state.mouse.read_pointer(reading);
+        if (state.console.take_key_if(keys::ctrl_end)) return Outcome::end;
     }
 
     state.console.play_tone(500, 10);
@@ -77,6 +84,7 @@ void circle_tool(ProgramState& state) {
     const int c = reading.x / pitch;
     const int r = reading.y / pitch;
 
+    state.history.begin_step("circle");
     draw_preview(state.screen, state.picture());
     const std::vector<std::uint8_t> before(
         state.screen.pixels(), state.screen.pixels() + RasterScreen::width * RasterScreen::height);
@@ -84,12 +92,14 @@ void circle_tool(ProgramState& state) {
     state.screen.draw_circle(at(centre.x, centre.y), radius, state.current_colour);
     keep_circle_inside_picture(state, before);
     take_circle_into_picture(state);
+    state.history.end_step();
 
     clear_prompt_row(state.console, circle_numbers_row);
     state.console.print_int_zone(static_cast<std::int16_t>(c));
     state.console.print_int_zone(static_cast<std::int16_t>(r));
     state.console.print_int_zone(radius);
     state.console.print_int(state.current_colour);
+    return Outcome::go_on;
 }
 
 } // namespace cellpaint

@@ -1,7 +1,9 @@
 #include "editor/editing_loop.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "editor/circle_tool.h"
@@ -20,6 +22,8 @@ namespace {
 // People press "both buttons" one after the other; a second button this soon after the first,
 // on the same cell, makes a chord with it.
 constexpr double chord_window = 0.1;
+// How long the title tells what an undo or redo did.
+constexpr double note_seconds = 3;
 
 // The undo value changes only with the cell, so holding a button on a cell keeps what undo
 // brings back.
@@ -42,6 +46,36 @@ void stroke(ProgramState& state, Cell from, Cell to, std::int16_t colour) {
     state.mouse.mouse_show();
 }
 
+// The part of the line from a to b over positions that reach a cell, none where it misses
+// them all; so a stroke that leaves the grid between two readings still reaches its edge.
+std::optional<std::pair<Cell, Cell>> cells_crossed(const Picture& picture, PixelPosition a,
+                                                   PixelPosition b) {
+    const int n = picture.grid_size();
+    const double last = std::min(grid_hit.right - 1, n * cell_pitch(n) - 1);
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    // Clips the line to one side: p * t <= q for the part kept.
+    const auto keep = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        return t0 <= t1;
+    };
+    if (!keep(-dx, a.x) || !keep(dx, last - a.x) || !keep(-dy, a.y) || !keep(dy, last - a.y))
+        return std::nullopt;
+    const auto cell_at_t = [&](double t) {
+        const auto coordinate = [&](double from, double d) {
+            return std::clamp(static_cast<int>(std::lround(from + t * d)), 0,
+                              static_cast<int>(last));
+        };
+        return *cell_at(picture, coordinate(a.x, dx), coordinate(a.y, dy));
+    };
+    return std::pair{cell_at_t(t0), cell_at_t(t1)};
+}
+
 void undo(ProgramState& state) {
     draw_grid_lines(state.screen, state.picture());
     const int n = state.picture().grid_size();
@@ -62,10 +96,10 @@ void select_colour(ProgramState& state, int x) {
                           (state.current_colour + 8) % 16);
 }
 
-// The last cell a held button painted or erased.
+// Where the last reading of a held button that paints or erases was, in the grid or not.
 struct StrokeEnd {
     std::int16_t buttons;
-    Cell cell;
+    PixelPosition at;
 };
 
 // A press of one button on a cell, with what the cell held before it.
@@ -86,6 +120,26 @@ void take_back(ProgramState& state, const LonePress& press) {
     draw_cell(state.screen, state.picture(), c, r, press.colour);
 }
 
+// A step of the history for the press now held, unless one is open.
+void step_for_press(ProgramState& state, std::string_view name) {
+    if (!state.history.step_open()) state.history.begin_step(name);
+}
+
+// Ctrl+Z and Ctrl+Y: the picture as the history has it, shown whole, and in the title for a
+// moment what was taken back or done again.
+void step_through_history(ProgramState& state, bool back) {
+    const std::optional<History::Applied> applied =
+        back ? state.history.undo() : state.history.redo();
+    if (!applied) {
+        state.host.show_title_note(back ? "Nothing to undo" : "Nothing to redo", note_seconds);
+        return;
+    }
+    for (const PictureChange::EntryChange& entry : applied->change.palette)
+        show_palette_entry(state.screen, state.picture(), entry.index);
+    redraw_picture_view(state.screen, state.picture());
+    state.host.show_title_note((back ? "Undone: " : "Redone: ") + applied->name, note_seconds);
+}
+
 } // namespace
 
 Outcome editing_loop(ProgramState& state) {
@@ -99,7 +153,12 @@ Outcome editing_loop(ProgramState& state) {
     for (;;) {
         const bool new_press = !state.mouse.press_start();
         reading = state.mouse.read_pointer(reading);
-        if (state.console.poll_key_value() == keys::ctrl_end) return Outcome::end;
+        // Every key but these is dropped here.
+        const std::optional<Key> key = state.console.poll_key_value();
+        if (key == keys::ctrl_end) return Outcome::end;
+        if (key == keys::ctrl('Z')) step_through_history(state, true);
+        if (key == keys::ctrl('Y') || key == keys::ctrl_shift('Z'))
+            step_through_history(state, false);
         // A window close waits for a pass, so a question being answered is never cut off.
         if (state.host.close_requested() && close_program(state) == Outcome::end)
             return Outcome::end;
@@ -115,7 +174,10 @@ Outcome editing_loop(ProgramState& state) {
         const std::optional<Cell> cell =
             grid_hit.strictly_contains(x, y) ? cell_at(state.picture(), x, y) : std::nullopt;
         const bool single = buttons == PointerReading::left || buttons == PointerReading::right;
-        if (buttons == 0) chord_held = false;
+        if (buttons == 0) {
+            chord_held = false;
+            state.history.end_step();
+        }
 
         const std::optional<StrokeEnd> last_end = std::exchange(stroke_end, std::nullopt);
         const std::optional<LonePress> chord_start = std::exchange(lone_press, std::nullopt);
@@ -129,43 +191,73 @@ Outcome editing_loop(ProgramState& state) {
                                        state.undo_cells[c][r]};
             }
         }
+        // A tool or the menu takes readings of its own, so the stroke starts afresh after it.
+        bool took_readings = false;
         const auto paint = [&](std::int16_t colour) {
-            const bool going_on = last_end && last_end->buttons == buttons;
-            stroke(state, going_on ? last_end->cell : *cell, *cell, colour);
-            stroke_end = StrokeEnd{buttons, *cell};
+            const PixelPosition now{x, y};
+            if (last_end && last_end->buttons == buttons) {
+                if (const auto crossed = cells_crossed(state.picture(), last_end->at, now)) {
+                    step_for_press(state, buttons == PointerReading::right ? "erase" : "stroke");
+                    stroke(state, crossed->first, crossed->second, colour);
+                }
+            } else if (cell) {
+                step_for_press(state, buttons == PointerReading::right ? "erase" : "stroke");
+                stroke(state, *cell, *cell, colour);
+            }
+            stroke_end = StrokeEnd{buttons, now};
         };
 
         switch (buttons) {
         case PointerReading::left:
-            if (pressed_in(tool_area)) circle_tool(state);
-            if (pressed_in(undo_strip)) undo(state);
-            if (cell) paint(state.current_colour);
+            if (pressed_in(tool_area)) {
+                state.history.end_step();
+                took_readings = true;
+                const Outcome outcome = circle_tool(state);
+                if (outcome != Outcome::go_on) return outcome;
+            }
+            if (pressed_in(undo_strip)) {
+                step_for_press(state, "undo strip");
+                undo(state);
+            }
+            paint(state.current_colour);
             if (colour_bar_hit.strictly_contains(x, y)) select_colour(state, x);
             if (pressed_in(menu_bar)) {
+                state.history.end_step();
+                took_readings = true;
                 const Outcome outcome = options_menu(state);
                 if (outcome != Outcome::go_on) return outcome;
             }
             draw_preview(state.screen, state.picture());
             break;
         case PointerReading::right:
-            if (cell) paint(0);
+            paint(0);
             draw_preview(state.screen, state.picture());
             break;
         case PointerReading::left_and_right:
             chord_held = true;
             state.mouse.mouse_hide();
             if (cell) {
+                // The press may have painted or erased first; as a whole it fills.
+                step_for_press(state, "fill");
+                state.history.rename_step("fill");
                 if (chord_start && chord_start->cell == *cell &&
                     state.host.now() - chord_start->time <= chord_window)
                     take_back(state, *chord_start);
                 flood_fill(state, x, y);
             }
-            if (colour_bar_hit.strictly_contains(x, y)) edit_palette_entry(state, x);
+            if (colour_bar_hit.strictly_contains(x, y)) {
+                state.history.end_step();
+                took_readings = true;
+                state.history.begin_step("palette entry");
+                edit_palette_entry(state, x);
+                state.history.end_step();
+            }
             state.mouse.mouse_show();
             break;
         default:
             break;
         }
+        if (took_readings) stroke_end.reset();
         show_window_title(state);
     }
 }

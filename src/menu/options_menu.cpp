@@ -112,7 +112,10 @@ Outcome options_menu(ProgramState& state) {
         if (!left) continue;
         const std::optional<std::size_t> k = item_at(reading.x, reading.y);
         if (!k || !state.press_began_in(menu_items[*k].box())) continue;
+        // Each command that changes the picture is one step of the history, named as its item.
+        state.history.begin_step(label_texts[menu_items[*k].label]);
         const Outcome outcome = item_commands[*k](state);
+        state.history.end_step();
         if (outcome != Outcome::go_on) return outcome;
         show_window_title(state);
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "picture/document.h"
+#include "picture/history.h"
 #include "picture/layout.h"
 #include "picture/picture.h"
 #include "picture/picture_edits.h"
@@ -39,9 +40,10 @@ class ProgramState {
     Console& console;
     Mouse mouse;
 
-    // The picture changes only through `edits`.
+    // The picture changes only through `edits`; the history records each step of the user's.
     const Picture& picture() const { return edits.picture(); }
     PictureEdits edits;
+    History history{edits};
     // For each cell, the value it had before its last real change.
     CellTable undo_cells{};
     Document document;

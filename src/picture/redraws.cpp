@@ -116,6 +116,21 @@ void draw_colour_bar(RasterScreen& screen) {
         draw_colour_bar_cell(screen, k);
 }
 
+void redraw_picture_view(RasterScreen& screen, const Picture& picture) {
+    screen.fill_box(grid_area.top_left(), grid_area.bottom_right(), 0);
+    draw_grid_lines(screen, picture);
+    draw_picture(screen, picture);
+    // From the frame's left edge, which a larger size left further down.
+    const Rect& p = preview_clearing;
+    screen.fill_box(at(p.left - 1, p.top), p.bottom_right(), 0);
+    draw_preview(screen, picture);
+    draw_preview_frame(screen, picture, RasterScreen::default_colour);
+}
+
+void show_palette_entry(RasterScreen& screen, const Picture& picture, int k) {
+    screen.set_palette_entry(k, static_cast<std::int32_t>(round_half_even(picture.palette()[k])));
+}
+
 void clear_prompt_row(Console& console, int row) {
     console.set_cursor(row, 1);
     console.print_spaces(prompt_columns);

@@ -38,6 +38,11 @@ void draw_preview(RasterScreen& screen, const Picture& picture);
 void draw_preview_frame(RasterScreen& screen, const Picture& picture, int colour);
 void draw_colour_bar_cell(RasterScreen& screen, int k);
 void draw_colour_bar(RasterScreen& screen);
+// The grid area and the preview with its frame drawn afresh, as for a picture that may have
+// another size than the one shown.
+void redraw_picture_view(RasterScreen& screen, const Picture& picture);
+// The screen's colour of palette entry k as the picture has it (an entry of -1 keeps it).
+void show_palette_entry(RasterScreen& screen, const Picture& picture, int k);
 void clear_prompt_row(Console& console, int row);
 // The grid's bottom line lies in the first prompt row; clearing that row takes it away.
 void draw_bottom_grid_line(RasterScreen& screen);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "editor/editing_loop.h"
 #include "editor/editor_fixture.h"
+#include "files/picture_file.h"
 #include "support/screen_text.h"
 
 namespace cellpaint::testing {
@@ -199,12 +201,31 @@ TEST_F(CircleToolTest, TakesTheCircleEvenWhereThePreviewWasNotDrawnYet) {
     }
 }
 
-TEST_F(CircleToolTest, AWindowCloseEndsTheWaitForTheCentre) {
-    host.reading(0, 0, 0).close().reading(0, 0, 0).reading(1, 105, 145).type("3\r");
-    EXPECT_EQ(run([&] { circle_tool(state); }), -1);
-    EXPECT_TRUE(host.tones().empty());
-    EXPECT_TRUE(cells_of(4).empty());
-    EXPECT_TRUE(host.close_requested());
+TEST(CircleToolWait, EndsTheProgramAsTheEditingLoopWould) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedHost&)> script;
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        {"a window close asks the save-changes question",
+         [](ScriptedHost& h) { h.close().reading(0, 0, 0).type("n\r"); }, true},
+        {"Ctrl+End ends at once", [](ScriptedHost& h) { h.key(keys::ctrl_end).reading(0, 0, 0); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        s.state.document.saved_picture = encode_picture(s.state.picture());
+        s.state.edits.set_cell(0, 0, 3); // an unsaved change
+        s.host.reading(0, 0, 0);
+        c.script(s.host);
+        s.host.reading(1, 105, 145).type("3\r");
+        EXPECT_EQ(s.run_outcome([&] { return circle_tool(s.state); }), 0);
+        EXPECT_TRUE(s.host.tones().empty()) << "no centre taken";
+        EXPECT_EQ(text_at(s.platform.screen.pixels(), 28, 1, 21) == "Save changes in file ",
+                  c.asked);
+    }
 }
 
 } // namespace

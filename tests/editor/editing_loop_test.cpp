@@ -138,8 +138,8 @@ TEST_F(EditingLoopTest, PaintAndEraseDrawTheCellInteriorOnly) {
 
 TEST_F(EditingLoopTest, UndoRestoresEveryCellAndASecondUndoChangesNothing) {
     // Cell (0,0): 0 -> 2 -> 6; cell (1,0): 0 -> 2.
-    host.reading(1, 440, 5).reading(1, 10, 10).reading(1, 30, 10);
-    host.reading(1, 500, 5).reading(1, 10, 10);
+    host.reading(1, 440, 5).reading(1, 10, 10).reading(1, 30, 10).reading(0, 0, 0);
+    host.reading(1, 500, 5).reading(0, 0, 0).reading(1, 10, 10);
     host.reading(1, 10, 450).reading(0, 0, 0).reading(1, 10, 450);
     run_loop();
     EXPECT_EQ(state.picture().cell(0, 0), 2);
@@ -316,9 +316,9 @@ TEST_F(EditingLoopTest, StrokesFollowTheScreensLineRuleOnCells) {
          {{1, 10, 10}, {1, 50, 10}, {1, 50, 50}},
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
         {"letting go ends the stroke", {{1, 10, 10}, {0, 0, 0}, {1, 90, 10}}, {{0, 0}, {4, 0}}},
-        {"leaving the grid ends the stroke",
+        {"a stroke that leaves the grid and comes back meets its edge",
          {{1, 10, 390}, {1, 10, 420}, {1, 90, 390}},
-         {{0, 19}, {4, 19}}},
+         {{0, 19}, {3, 19}, {4, 19}}},
         {"the other button starts its own stroke", {{2, 10, 10}, {1, 90, 10}}, {{4, 0}}},
     };
     for (const Case& c : cases) {

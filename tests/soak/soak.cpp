@@ -168,9 +168,9 @@ class SoakHost : public StateCheckingHost {
         top_up();
         return ScriptedHost::take_key();
     }
-    bool key_waiting() override {
+    std::optional<Key> peek_key() override {
         top_up();
-        return ScriptedHost::key_waiting();
+        return ScriptedHost::peek_key();
     }
     void wait_for_input(double until) override {
         top_up();

@@ -401,9 +401,10 @@ std::optional<Key> SdlHost::take_key() {
     return key;
 }
 
-bool SdlHost::key_waiting() {
+std::optional<Key> SdlHost::peek_key() {
     if (keys_.empty()) drain(Drain::before_button_event);
-    return !keys_.empty();
+    if (keys_.empty()) return std::nullopt;
+    return keys_.front();
 }
 
 void SdlHost::wait_for_input(double until) {
@@ -436,7 +437,7 @@ void SdlHost::set_title(const std::string& title) {
     if (note_until_ < 0) SDL_SetWindowTitle(window_, program_title_.c_str());
 }
 
-void SdlHost::show_note(const std::string& note, double seconds) {
+void SdlHost::show_title_note(const std::string& note, double seconds) {
     note_until_ = now() + seconds;
     SDL_SetWindowTitle(window_, (valid_utf8(note) + title_suffix).c_str());
 }
@@ -452,10 +453,10 @@ void SdlHost::take_screenshot() {
     if (!screen) return;
     const ScreenshotResult shot = save_screenshot(*screen);
     if (shot.saved) {
-        show_note("Saved " + shot.name, note_seconds);
+        show_title_note("Saved " + shot.name, note_seconds);
     } else {
         std::fprintf(stderr, "cellpaint: cannot save a screenshot: %s\n", shot.reason.c_str());
-        show_note("No screenshot: " + shot.reason, note_seconds);
+        show_title_note("No screenshot: " + shot.reason, note_seconds);
     }
 }
 
