@@ -95,8 +95,8 @@ clickable() {
 }
 
 answers=(y n Y N x "" qpx get qpx a b pic d/x D/X d/ x.y toolong12 0 1 7 15 16 -1 63 2 10 20 25 100 abc)
-# A menu item other than New and Exit, whose answers could end the run or start it again with
-# any answer; each item answers strictly inside its 17 rows, the first at 141.
+# A menu item other than Exit, which ends the run whatever the answer, and New, which has an
+# action of its own; each item answers strictly inside its 17 rows, the first at 141.
 items=(0 1 2 3 5 6 7 8)
 menu_item() { at $((425 + RANDOM % 190)) $((143 + 16 * items[RANDOM % ${#items[@]}] + RANDOM % 13)); }
 
