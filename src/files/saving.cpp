@@ -9,7 +9,7 @@
 #include "picture/questions.h"
 #include "picture/redraws.h"
 #include "platform/file_system.h"
-#include "platform/files_and_program.h"
+#include "platform/program_and_text.h"
 
 namespace cellpaint {
 
@@ -18,6 +18,7 @@ namespace {
 constexpr std::string_view file_name_question = "What is filename :";
 constexpr std::string_view changes_name_question = "What is filename ";
 constexpr std::string_view untitled = "untitled";
+constexpr std::string_view name_hint = "Names are 1 to 8 characters, without a dot";
 // How long the reason for a failed save stays before the name is asked for again; a key cuts
 // it short and counts as the first key of the name.
 constexpr int failed_save_pause = 2;
@@ -37,11 +38,14 @@ bool save_file_question(ProgramState& state) {
 bool ask_file_name_again(ProgramState& state) {
     clear_prompt_row(state.console, question_row);
     bool given = true;
-    ask_text_on_row(state, question_row, changes_name_question, [&](const std::string& name) {
-        given = !name.empty();
-        if (given) state.document.set_file_name(name);
-        return !given || valid_file_name(name);
-    });
+    ask_text_on_row(
+        state, question_row, changes_name_question,
+        [&](const std::string& name) {
+            given = !name.empty();
+            if (given) state.document.set_file_name(name);
+            return !given || valid_file_name(name);
+        },
+        name_hint);
     return given;
 }
 
@@ -52,30 +56,33 @@ bool valid_file_name(std::string_view name) {
 }
 
 void ask_file_name(ProgramState& state, std::string_view prompt, bool force) {
-    if (!force && valid_file_name(state.document.file_name)) return;
+    // A command-line picture's name is the file it came from, however it looks.
+    if (!force && (state.document.path || valid_file_name(state.document.file_name))) return;
     clear_prompt_row(state.console, question_row);
     // Each answer goes straight into the name, a refused one too, until a valid one comes.
-    ask_text_on_row(state, question_row, prompt, [&](const std::string& name) {
-        state.document.set_file_name(name);
-        return valid_file_name(name);
-    });
+    ask_text_on_row(
+        state, question_row, prompt,
+        [&](const std::string& name) {
+            state.document.set_file_name(name);
+            return valid_file_name(name);
+        },
+        name_hint);
 }
 
 bool write_picture_file(ProgramState& state) {
     const Document& document = state.document;
-    const std::string shown = document.file_name + ".qpx";
-    // A name from the command line names the file it was read from, whatever its letter case.
-    const std::string target =
-        document.file_name_as_typed
-            ? resolve_letter_case(state.platform.file_root, *document.file_name_as_typed + ".qpx")
-            : shown;
+    // A command-line picture goes back to the file it was read from, whatever its letter case.
+    const std::string target = document.path
+                                   ? resolve_letter_case(state.platform.file_root, *document.path)
+                                   : document.target();
     const FileOutcome outcome =
         write_file_start(state.platform.file_root, target, encode_picture(state.picture()));
     if (outcome) {
         note_picture_saved(state);
+        state.host.show_title_note("Saved " + document.title_name(), title_note_seconds);
         return true;
     }
-    show_file_message(state, "Cannot save ", shown, ": " + outcome.reason());
+    show_file_message(state, "Cannot save ", document.shown_name(), ": " + outcome.reason());
     return false;
 }
 
@@ -91,22 +98,35 @@ void save_file_as(ProgramState& state) {
     (void)write_picture_file(state);
 }
 
-bool save_changes_prompt(ProgramState& state) {
-    if (state.document.file_name.empty()) state.document.set_file_name(std::string(untitled));
-    clear_prompt_row(state.console, question_row);
-    const std::string before = "Save changes in file ";
-    state.console.print_text(before);
-    state.console.print_text(fitted_message("", state.document.file_name, ".qpx",
-                                            changes_question_width - before.size()));
-    if (!yes(state.console.ask_text(""))) return true;
-    ask_file_name(state, changes_name_question, state.document.file_name == untitled);
+SaveChoice save_changes_prompt(ProgramState& state) {
+    if (!has_unsaved_changes(state)) return SaveChoice::dropped;
+    Document& document = state.document;
+    if (document.file_name.empty() && !document.path) document.set_file_name(std::string(untitled));
+    // Only a clear yes or no settles it: an answer typed by accident, or Enter alone, would
+    // otherwise throw the picture away.
+    for (;;) {
+        clear_prompt_row(state.console, question_row);
+        const std::string before = "Save changes in file ";
+        state.console.print_text(before);
+        const std::size_t room = changes_question_width - before.size();
+        state.console.print_text(document.path
+                                     ? fitted_message("", document.shown_name(), "", room)
+                                     : fitted_message("", document.file_name, ".qpx", room));
+        const std::string answer = state.console.ask_text("");
+        const char first = answer.empty() ? '\0' : answer.front();
+        if (first == 'n' || first == 'N') return SaveChoice::dropped;
+        if (first == 'y' || first == 'Y') break;
+        state.console.beep();
+        state.host.show_title_note("Answer y or n", title_note_seconds);
+    }
+    ask_file_name(state, changes_name_question, document.file_name == untitled && !document.path);
     // Ending or starting again now would lose the picture: the user gives another name or
     // gives up.
     while (!write_picture_file(state)) {
         state.console.pause_seconds(failed_save_pause);
-        if (!ask_file_name_again(state)) return false;
+        if (!ask_file_name_again(state)) return SaveChoice::kept;
     }
-    return true;
+    return SaveChoice::saved;
 }
 
 } // namespace cellpaint

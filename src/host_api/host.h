@@ -112,7 +112,8 @@ class Host {
     virtual void set_title(const std::string& title) { (void)title; }
 
     // A short note shown in the title in place of the program's title until `seconds` have
-    // passed on the host clock or the next note comes; a host without a title ignores it.
+    // passed on the host clock or the next note comes; an empty note ends the one shown. A host
+    // without a title ignores it.
     virtual void show_title_note(const std::string& note, double seconds) {
         (void)note;
         (void)seconds;

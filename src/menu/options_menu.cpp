@@ -7,6 +7,7 @@
 #include "files/saving.h"
 #include "files/unsaved_changes.h"
 #include "menu/picture_commands.h"
+#include "picture/questions.h"
 #include "picture/redraws.h"
 #include "platform/keys.h"
 
@@ -20,11 +21,11 @@ constexpr const char* label_texts[label_count] = {
     "Exit"};
 
 Outcome new_picture(ProgramState& state) {
-    return save_changes_prompt(state) ? Outcome::new_requested : Outcome::go_on;
+    return save_changes_prompt(state) == SaveChoice::kept ? Outcome::go_on : Outcome::new_requested;
 }
 
 Outcome exit_program(ProgramState& state) {
-    if (!save_changes_prompt(state)) return Outcome::go_on;
+    if (save_changes_prompt(state) == SaveChoice::kept) return Outcome::go_on;
     // Answered either way, the question settled what becomes of the picture.
     state.document.loss_agreed = true;
     return Outcome::end;
@@ -108,14 +109,11 @@ Outcome options_menu(ProgramState& state) {
         if (left && menu_bar.strictly_contains(reading.x, reading.y) &&
             state.press_began_in(menu_bar))
             break;
-        if (state.console.poll_key_value() == keys::esc) break;
+        if (state.console.poll_key() == keys::esc) break;
         if (!left) continue;
         const std::optional<std::size_t> k = item_at(reading.x, reading.y);
         if (!k || !state.press_began_in(menu_items[*k].box())) continue;
-        // Each command that changes the picture is one step of the history, named as its item.
-        state.history.begin_step(label_texts[menu_items[*k].label]);
-        const Outcome outcome = item_commands[*k](state);
-        state.history.end_step();
+        const Outcome outcome = run_menu_command(state, *k);
         if (outcome != Outcome::go_on) return outcome;
         show_window_title(state);
     }
@@ -123,12 +121,22 @@ Outcome options_menu(ProgramState& state) {
     return Outcome::go_on;
 }
 
+Outcome run_menu_command(ProgramState& state, std::size_t item) {
+    // Each command that changes the picture is one step of the history, named as its item.
+    state.history.begin_step(label_texts[menu_items[item].label]);
+    Outcome outcome = Outcome::go_on;
+    (void)run_leavable(state, [&] { outcome = item_commands[item](state); });
+    state.history.end_step();
+    return outcome;
+}
+
 void save_library(ProgramState&) {}
 
 void save_library_as(ProgramState&) {}
 
 Outcome close_program(ProgramState& state) {
-    const Outcome outcome = exit_program(state);
+    Outcome outcome = Outcome::go_on;
+    (void)run_leavable(state, [&] { outcome = exit_program(state); });
     state.host.forget_close_request();
     return outcome;
 }

@@ -140,11 +140,6 @@ void Console::print_spaces(int n) {
     screen_.note_change();
 }
 
-void Console::line_end() {
-    new_line();
-    screen_.note_change();
-}
-
 Key Console::wait_for_key() {
     for (;;) {
         wait_until(host_, Host::forever, [&] { return host_.key_waiting(); });
@@ -191,7 +186,10 @@ Console::Field Console::edit_line(std::string& typed) {
     screen_.note_change();
     host_.show_edit_cursor(row, cursor_column(), line.insert());
     for (;;) {
-        const EditOutcome outcome = line.apply(wait_for_key());
+        const Key key = wait_for_key();
+        // Esc empties a line; on one that is empty already it leaves the question.
+        if (key == keys::esc && line.text().empty()) throw QuestionLeft{};
+        const EditOutcome outcome = line.apply(key);
         if (outcome == EditOutcome::brk) {
             // The report replaces the question, so nothing of the line editor stays lit.
             host_.show_edit_cursor(0, 0, false);
@@ -219,11 +217,20 @@ void Console::clear_columns(int row, int first, int last) {
     if (row_cleared_) row_cleared_(row, first, last);
 }
 
+void Console::note_question_row(int row) {
+    if (!asked_rows_)
+        asked_rows_ = std::pair{row, row};
+    else
+        asked_rows_ =
+            std::pair{std::min(asked_rows_->first, row), std::max(asked_rows_->second, row)};
+}
+
 std::string Console::ask(std::string_view prompt, bool question_mark,
                          const std::function<std::string_view(const std::string&)>& refusal) {
     int start_row = screen_.cursor_row;
     const int start_column = screen_.cursor_column;
     int message_row = 0; // where a refusal is shown, 0 while none is
+    note_question_row(start_row);
     for (;;) {
         const std::uint64_t scrolls_before = scrolls_;
         put_text(prompt);
@@ -232,6 +239,7 @@ std::string Console::ask(std::string_view prompt, bool question_mark,
         const Field field = edit_line(line);
         // Only a prompt that wraps off the last row scrolls; the question then starts higher up.
         start_row = std::max(1, start_row - static_cast<int>(scrolls_ - scrolls_before));
+        note_question_row(field.row);
         const std::string_view message = refusal(line);
         if (message.empty()) {
             if (message_row != 0) clear_columns(message_row, 1, field_last_column);
@@ -245,6 +253,7 @@ std::string Console::ask(std::string_view prompt, bool question_mark,
         const int cleared_to = std::max(field_last_column, field.last);
         if (field.row < last_window_row) {
             message_row = field.row + 1;
+            note_question_row(message_row);
             clear_columns(message_row, 1, field_last_column);
             screen_.cursor_row = message_row;
             screen_.cursor_column = 1;
@@ -290,7 +299,7 @@ std::string Console::ask_line(std::string_view prompt) {
     return ask(prompt, false, [](const std::string&) { return std::string_view{}; });
 }
 
-std::optional<Key> Console::poll_key_value() {
+std::optional<Key> Console::poll_key() {
     return host_.take_key();
 }
 
@@ -298,13 +307,6 @@ bool Console::take_key_if(Key key) {
     if (host_.peek_key() != key) return false;
     (void)host_.take_key();
     return true;
-}
-
-std::string Console::poll_key() {
-    const auto key = poll_key_value();
-    if (!key) return {};
-    if (key->code != 0) return std::string(1, static_cast<char>(key->code));
-    return std::string{'\0', static_cast<char>(key->scan)};
 }
 
 void Console::pause_seconds(std::int32_t n) {

@@ -8,10 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/keys.h"
 
 namespace cellpaint {
+
+// Thrown out of a question when Esc is pressed on its empty answer line: the user leaves the
+// question, and whatever asked it ends without changing anything.
+struct QuestionLeft {};
 
 class Host;
 class PlatformError;
@@ -27,7 +32,6 @@ class Console {
     void print_int(std::int16_t value);
     void print_int_zone(std::int16_t value);
     void print_spaces(int n);
-    void line_end();
 
     // A question keeps to its own row: the answer scrolls sideways within its field (up to
     // column 50, the width of the rows below the picture), a refused answer is told on the row
@@ -36,6 +40,12 @@ class Console {
     std::int16_t ask_integer(std::string_view prompt);
     std::string ask_text(std::string_view prompt);
     std::string ask_line(std::string_view prompt);
+
+    // The rows the questions since the last call took (their prompts, answers and messages),
+    // first and last; none when no question was asked.
+    std::optional<std::pair<int, int>> take_question_rows() {
+        return std::exchange(asked_rows_, {});
+    }
 
     // Called after a question blanked columns `first` to `last` of a row, so the layer above
     // can draw back what it keeps there; empty for none.
@@ -46,11 +56,9 @@ class Console {
     // layer above can keep what would be lost; empty for none.
     void on_report(std::function<void()> reporting) { reporting_ = std::move(reporting); }
 
-    // "" when no key is buffered; one character for a character key; code 0 and the scan
-    // code for an extended key.
-    std::string poll_key();
-    // The same poll as a key value, to compare with the names in platform/keys.h.
-    std::optional<Key> poll_key_value();
+    // The oldest buffered key, none when none is: a value to compare with the names in
+    // platform/keys.h.
+    std::optional<Key> poll_key();
     // Takes the oldest key only when it is `key`; any other stays for whoever reads next.
     bool take_key_if(Key key);
     void pause_seconds(std::int32_t n);
@@ -93,6 +101,8 @@ class Console {
     RowRestorer row_cleared_;
     std::function<void()> reporting_;
     std::uint64_t scrolls_ = 0; // how often the text window has scrolled
+    std::optional<std::pair<int, int>> asked_rows_;
+    void note_question_row(int row);
 };
 
 } // namespace cellpaint

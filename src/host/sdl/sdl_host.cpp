@@ -438,6 +438,11 @@ void SdlHost::set_title(const std::string& title) {
 }
 
 void SdlHost::show_title_note(const std::string& note, double seconds) {
+    if (note.empty()) {
+        note_until_ = -1;
+        SDL_SetWindowTitle(window_, program_title_.c_str());
+        return;
+    }
     note_until_ = now() + seconds;
     SDL_SetWindowTitle(window_, (valid_utf8(note) + title_suffix).c_str());
 }

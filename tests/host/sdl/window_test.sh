@@ -109,6 +109,11 @@ pixel_at() {
 
 # Default palette, packed 65536 x blue + 256 x green + red with 6-bit components.
 palette=(0 2624005 340485 3289600 50 3276850 660510 3289650 1644825 3932160 15360 3947520 60 3276850 15420 4144959)
+# The same 16 values as a picture file's last 64 bytes, for printf.
+default_palette_bytes='\x00\x00\x00\x00\x14\x28\x20\x4A\xA0\x40\xA6\x48\x00\xC8\x48\x4A'
+default_palette_bytes+='\x00\x00\x48\x42\xC8\x00\x48\x4A\xE0\x41\x21\x49\xC8\xC8\x48\x4A'
+default_palette_bytes+='\xC8\xC8\xC8\x49\x00\x00\x70\x4A\x00\x00\x70\x46\x00\xF0\x70\x4A'
+default_palette_bytes+='\x00\x00\x70\x42\xC8\x00\x48\x4A\x00\xF0\x70\x46\xFC\xFC\x7C\x4A'
 widen() { echo $((($1 << 2) | ($1 >> 4))); }
 rgb_of() {
     # The list of controls' background, which no palette entry has.
@@ -338,13 +343,27 @@ ctrl_end)
     [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(said)"
     ;;
 close)
-    # Closing asks whether to save the picture first; n ends the program.
+    # Closing a window whose picture has no unsaved changes ends the program at once.
     start_server 1024x768
     start_program
     settle
     "$send_close" "$window"
+    wait_for_end
+    checks=$((checks + 1))
+    [ "$status" = 0 ] || fail "closing an unchanged picture ended with $status, want 0; it said: $(said)"
+    # With a change it asks whether to save the picture first; only n ends the program.
+    start_program
+    settle
+    point 465 5
+    xdotool click 1
+    point 50 50
+    xdotool click 1
+    step
+    await "painted cell" 50 50 4
+    "$send_close" "$window"
     step
     await_text "save question" 28 1
+    xdotool key Return
     xdotool type n
     xdotool key Return
     wait_for_end
@@ -659,6 +678,83 @@ title)
     await_title "dog.qpx - cellpaint"
     checks=$((checks + 1))
     [ -f dog.qpx ] || fail "no dog.qpx written: $(ls)"
+    ;;
+undo_history)
+    # Three strokes and a fill, each a step: Ctrl+Z four times gives the empty picture back and
+    # Ctrl+Y four times the painted one, the title telling each step and the "*" following.
+    start_server 1024x768
+    mkdir "$work/pictures" && cd "$work/pictures" || exit 1
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    for y in 30 70 110; do
+        point 30 "$y"
+        xdotool mousedown 1
+        point 150 "$y"
+        xdotool mouseup 1
+    done
+    step
+    await "third stroke" 150 110 4
+    click $((408 + 15 * 2)) 7 1 # colour 2
+    # No cell has colour 2, the fill's border: it covers the whole picture, strokes and all.
+    point 310 310
+    xdotool keydown shift click 1 keyup shift
+    step
+    await "fill" 310 310 2
+    await "filled stroke" 150 110 2
+    await_title "untitled* - cellpaint"
+    for label in fill stroke stroke stroke; do
+        xdotool key ctrl+z
+        step
+        await_title "Undone: $label - cellpaint"
+    done
+    for p in "310 310" "30 30" "150 70" "150 110"; do await "undone" $p 0; done
+    step
+    await_title "untitled - cellpaint"
+    for label in stroke stroke stroke; do
+        xdotool key ctrl+y
+        step
+        await_title "Redone: $label - cellpaint"
+    done
+    await "redone stroke" 150 110 4
+    expect "not filled yet" 310 310 0
+    xdotool key ctrl+y
+    step
+    await_title "Redone: fill - cellpaint"
+    await "redone fill" 310 310 2
+    step
+    await_title "untitled* - cellpaint"
+    ;;
+save_back)
+    # A picture named by an absolute path is written back to that path, and a stroke that
+    # leaves the grid between two readings still reaches its edge.
+    start_server 1024x768
+    mkdir -p "$work/art" "$work/here" && cd "$work/here" || exit 1
+    # The empty 20 x 20 picture in the default palette.
+    { printf '\x14\x00'; head -c 800 /dev/zero; printf "$default_palette_bytes"; } >"$work/art/cat.qpx"
+    start_program "$work/art/cat.qpx"
+    settle
+    await_title "cat.qpx - cellpaint"
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    point 315 110
+    xdotool mousedown 1
+    point 435 110
+    xdotool mouseup 1
+    step
+    await "the stroke's last cell" 390 110 4
+    click 500 133 1
+    await "menu panel" 600 150 7
+    click 500 165 1 # Save File
+    await_text "save question" 28 1
+    xdotool type y
+    xdotool key Return
+    step
+    await_title "cat.qpx - cellpaint"
+    checks=$((checks + 1))
+    cell_19=$(od -An -tu1 -j $((2 + 2 * (19 * 20 + 5))) -N1 "$work/art/cat.qpx" | xargs)
+    [ "$cell_19" = 4 ] || fail "cell (19, 5) of art/cat.qpx holds $cell_19, want 4"
+    checks=$((checks + 1))
+    [ -z "$(ls)" ] || fail "the save wrote into the working folder: $(ls)"
     ;;
 screenshot)
     # F12 writes the screen as a palette PNG of its own colours, never over an existing file,
