@@ -8,17 +8,11 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/file_access.h"
+
 namespace cellpaint {
 
 namespace {
-
-// Closes a descriptor on every path.
-struct Owned {
-    int fd;
-    ~Owned() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 // Why a folder or file is not the user's alone; "" when it is. Root's count as the user's:
 // no one but root could have made them, and root can change anything anyway.
@@ -47,20 +41,6 @@ std::string path_reason(int error, const std::string& path) {
             if (end == std::string::npos) break;
         }
     return reason_of(error);
-}
-
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0)
-            return ENOSPC;
-        else if (errno != EINTR)
-            return errno;
-    }
-    return 0;
 }
 
 } // namespace
@@ -114,35 +94,11 @@ PrivateFolder::Written PrivateFolder::write_new_file(const std::string& stem,
         result.refusal = refusal_;
         return result;
     }
-    constexpr int most_tries = 10000;
-    for (int n = 1; n <= most_tries; ++n) {
-        std::string name = stem;
-        if (n > 1) name.append(1, '-').append(std::to_string(n));
-        name.append(extension);
-        const int file =
-            ::openat(fd_, name.c_str(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-        if (file < 0 && errno == EEXIST) continue;
-        if (file < 0) {
-            result.refusal = reason_of(errno);
-            return result;
-        }
-        int error = write_all(file, bytes);
-        if (error == 0 && ::fsync(file) != 0) error = errno;
-        // A failure the file system reports only at close is a failure too.
-        if (::close(file) != 0 && error == 0 && errno != EINTR) error = errno;
-        if (error != 0) {
-            ::unlinkat(fd_, name.c_str(), 0);
-            result.refusal = reason_of(error);
-            return result;
-        }
-        // The file is whole; a failed flush of the folder only means its name may not be on
-        // the disk yet.
-        (void)::fsync(fd_);
-        result.name = std::move(name);
-        return result;
+    if (const int error =
+            file_access::write_new_file_at(fd_, stem, extension, bytes, 0600, result.name)) {
+        result.name.clear();
+        result.refusal = reason_of(error);
     }
-    result.refusal = reason_of(EEXIST);
     return result;
 }
 
@@ -176,33 +132,18 @@ PrivateFolder::Read PrivateFolder::read_file(const std::string& name, std::size_
         result.refusal = refusal_;
         return result;
     }
-    const Owned file{
-        ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    const file_access::Descriptor file(
+        ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0) {
+    if (!file.valid() || ::fstat(file.get(), &info) != 0) {
         result.refusal = reason_of(errno);
         return result;
     }
     result.refusal = S_ISREG(info.st_mode) ? distrust(info) : reason_of(ENXIO);
     if (!result.refusal.empty()) return result;
-    // Room for what the size says and a page more: a file that grew a little since is still
-    // read whole, and the buffer never grows.
-    constexpr std::size_t page = 4096;
-    result.bytes.resize(std::min(limit, static_cast<std::size_t>(info.st_size) + page));
-    std::size_t done = 0;
-    while (done < result.bytes.size()) {
-        const ssize_t n = ::read(file.fd, result.bytes.data() + done, result.bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            result.bytes.clear();
-            result.refusal = reason_of(errno);
-            return result;
-        }
-    }
-    result.bytes.resize(done);
+    if (const int error = file_access::read_to_end(
+            file.get(), static_cast<std::size_t>(info.st_size), limit, result.bytes))
+        result.refusal = reason_of(error);
     return result;
 }
 

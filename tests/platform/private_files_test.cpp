@@ -3,59 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "support/child_process.h"
+#include "support/file_tree.h"
 
 namespace cellpaint {
 namespace {
 
+using testing::Bytes;
+using testing::Tree;
 namespace fs = std::filesystem;
-using Bytes = std::vector<std::uint8_t>;
 
-// A folder of its own for each test, removed with everything in it.
-class Tree {
-  public:
-    Tree() {
-        std::string name = (fs::temp_directory_path() / "cellpaint-private-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("no temporary directory");
-        top_ = name;
-    }
-    ~Tree() {
-        std::error_code ignored;
-        fs::remove_all(top_, ignored);
-    }
-    Tree(const Tree&) = delete;
-    Tree& operator=(const Tree&) = delete;
-
-    std::string operator/(const std::string& name) const { return top_ + "/" + name; }
-
-    void folder(const std::string& name, mode_t mode) const {
-        fs::create_directories(*this / name);
-        ::chmod((*this / name).c_str(), mode);
-    }
-    void put(const std::string& name, const Bytes& bytes, mode_t mode = 0600) const {
-        std::ofstream(*this / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        ::chmod((*this / name).c_str(), mode);
-    }
-    mode_t mode_of(const std::string& name) const {
-        struct stat info {};
-        return ::stat((*this / name).c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-    }
-
-  private:
-    std::string top_;
-};
+mode_t mode_of(const Tree& tree, const std::string& name) {
+    return tree.info(name).st_mode & 07777;
+}
 
 TEST(PrivateFolders, OnlyTheUsersOwnAreTaken) {
     struct Case {
@@ -74,12 +40,12 @@ TEST(PrivateFolders, OnlyTheUsersOwnAreTaken) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode));
         Tree tree;
-        tree.folder("state", c.mode);
+        tree.directory("state", c.mode);
         for (const bool make : {false, true}) {
             const PrivateFolder folder = PrivateFolder::open(tree / "state", make);
             EXPECT_EQ(folder.refusal(), c.refusal);
             EXPECT_FALSE(folder.missing());
-            EXPECT_EQ(tree.mode_of("state"), c.mode) << "an existing folder stays as it is";
+            EXPECT_EQ(mode_of(tree, "state"), c.mode) << "an existing folder stays as it is";
             const PrivateFolder::Written file = folder.write_new_file("a", ".qpx", Bytes{1});
             if (c.refusal.empty()) {
                 // Only root may write into a folder without write permission.
@@ -97,8 +63,8 @@ TEST(PrivateFolders, OnlyTheUsersOwnAreTaken) {
 TEST(PrivateFolders, AnotherUsersFolderOrFileIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
     Tree tree;
-    tree.folder("theirs", 0700);
-    tree.folder("mine", 0700);
+    tree.directory("theirs", 0700);
+    tree.directory("mine", 0700);
     tree.put("mine/given", {1});
     for (const char* name : {"theirs", "mine/given"})
         ASSERT_EQ(::chown((tree / name).c_str(), testing::nobody, testing::nobody), 0);
@@ -115,7 +81,7 @@ TEST(PrivateFolders, AreMadeWhereMissingAndSayWhyNot) {
     const PrivateFolder made = PrivateFolder::open(tree / "state/deep/cellpaint", true);
     EXPECT_EQ(made.refusal(), "");
     for (const char* name : {"state", "state/deep", "state/deep/cellpaint"})
-        EXPECT_EQ(tree.mode_of(name), 0700u) << name;
+        EXPECT_EQ(mode_of(tree, name), 0700u) << name;
 
     struct Case {
         std::string path;
@@ -143,7 +109,7 @@ TEST(PrivateFolders, AreMadeWhereMissingAndSayWhyNot) {
 
 TEST(PrivateFolders, FilesOthersMayHaveChangedAreRefused) {
     Tree tree;
-    tree.folder("state", 0700);
+    tree.directory("state", 0700);
     const std::map<std::string, std::pair<mode_t, std::string>> files = {
         {"mine", {0600, ""}},
         {"readable", {0644, ""}},
@@ -181,7 +147,7 @@ TEST(PrivateFolders, FilesOthersMayHaveChangedAreRefused) {
 
 TEST(PrivateFolders, NewFilesAreTheUsersAloneAndNeverReplaceOne) {
     Tree tree;
-    tree.folder("state", 0700);
+    tree.directory("state", 0700);
     tree.put("state/a.qpx", {1});
     const PrivateFolder folder = PrivateFolder::open(tree / "state", false);
     const Bytes bytes = {4, 5, 6};
@@ -191,18 +157,18 @@ TEST(PrivateFolders, NewFilesAreTheUsersAloneAndNeverReplaceOne) {
     EXPECT_EQ(third.name, "a-3.qpx");
     EXPECT_EQ(folder.read_file("a.qpx", 10).bytes, Bytes{1});
     EXPECT_EQ(folder.read_file("a-3.qpx", 10).bytes, bytes);
-    EXPECT_EQ(tree.mode_of("state/a-2.qpx"), 0600u);
+    EXPECT_EQ(mode_of(tree, "state/a-2.qpx"), 0600u);
 }
 
 TEST(PrivateFolders, TheFolderCheckedIsTheOneUsed) {
     // A folder put in the checked one's place afterwards is never written or read.
     Tree tree;
-    tree.folder("state", 0700);
+    tree.directory("state", 0700);
     tree.put("state/kept", {1});
     const PrivateFolder folder = PrivateFolder::open(tree / "state", false);
     ASSERT_EQ(folder.refusal(), "");
     fs::rename(tree / "state", tree / "moved");
-    tree.folder("state", 0777);
+    tree.directory("state", 0777);
     tree.put("state/kept", {2}, 0666);
     const PrivateFolder::Written file = folder.write_new_file("new", ".qpx", Bytes{3});
     EXPECT_EQ(file.refusal, "");
