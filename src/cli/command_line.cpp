@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "exchange/png_exchange.h"
+#include "cli/png_commands.h"
 
 namespace cellpaint {
 

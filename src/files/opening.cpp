@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "files/file_messages.h"
+#include "files/png_pictures.h"
 #include "files/saving.h"
 #include "files/unsaved_changes.h"
 #include "picture/program_state.h"
@@ -70,11 +71,34 @@ void open_palette(ProgramState& state, const std::string& file, const std::strin
     }
 }
 
-// A picture file in place of the picture shown, once the user has settled what becomes of
-// that one; `name` then gives the document its name.
-void replace_picture(ProgramState& state, const std::string& file, const std::string& shown,
-                     const std::function<void(Document&)>& name) {
-    std::optional<PictureDecoding> decoding = picture_in(state, file, shown);
+// The picture of a PNG image, taken by the rules of every PNG import; none once the question
+// row has said why not.
+std::optional<PictureDecoding> png_picture_in(ProgramState& state, const std::string& file,
+                                              const std::string& shown) {
+    const FileStart start = read_for_loading(state, file, shown, largest_png_file + 1);
+    if (!start.outcome) return std::nullopt;
+    if (start.bytes.size() > largest_png_file) {
+        show_file_message(state, "", shown, ": too large a file");
+        return std::nullopt;
+    }
+    PngPicture png = png_to_picture(start.bytes);
+    if (!png.picture) {
+        show_file_message(state, "", shown, ": " + png.refusal);
+        return std::nullopt;
+    }
+    PictureDecoding decoding;
+    decoding.picture = std::move(png.picture);
+    return decoding;
+}
+
+using PictureReader = std::optional<PictureDecoding> (*)(ProgramState&, const std::string&,
+                                                         const std::string&);
+
+// A picture from `file` in place of the picture shown, once the user has settled what becomes
+// of that one; `name` then gives the document its name.
+void replace_picture(ProgramState& state, PictureReader read, const std::string& file,
+                     const std::string& shown, const std::function<void(Document&)>& name) {
+    std::optional<PictureDecoding> decoding = read(state, file, shown);
     if (!decoding) return;
     // Only a picture that is there and taken replaces the one shown.
     switch (save_changes_prompt(state)) {
@@ -82,7 +106,7 @@ void replace_picture(ProgramState& state, const std::string& file, const std::st
         return;
     case SaveChoice::saved:
         // The save may have written the very file being opened.
-        decoding = picture_in(state, file, shown);
+        decoding = read(state, file, shown);
         if (!decoding) return;
         break;
     case SaveChoice::dropped:
@@ -128,7 +152,9 @@ void open_picture(ProgramState& state) {
     clear_prompt_row(state.console, question_row);
     const std::string type = ask_line_on_row(
         state, question_row, "Type of file: ",
-        [](const std::string& word) { return word.empty() || word == "qpx" || word == "get"; },
+        [](const std::string& word) {
+            return word.empty() || word == "qpx" || word == "get" || word == "png";
+        },
         "Type qpx, get or png");
     if (type.empty()) return;
     const std::string extension = "." + type;
@@ -146,7 +172,14 @@ void open_picture(ProgramState& state) {
         open_palette(state, file, shown);
         return;
     }
-    replace_picture(state, file, shown, [&](Document& document) { document.set_file_name(name); });
+    if (type == "png") {
+        // A picture that came from elsewhere has no name: the next save asks for one.
+        replace_picture(state, png_picture_in, file, shown,
+                        [](Document& document) { document.set_file_name(""); });
+        return;
+    }
+    replace_picture(state, picture_in, file, shown,
+                    [&](Document& document) { document.set_file_name(name); });
 }
 
 void open_dropped_file(ProgramState& state, const std::string& file) {
@@ -156,10 +189,13 @@ void open_dropped_file(ProgramState& state, const std::string& file) {
         open_palette(state, file, shown);
     } else if (extension == ".qpx") {
         // Saved back where it came from, as a picture named on the command line is.
-        replace_picture(state, file, shown, [&](Document& document) {
+        replace_picture(state, picture_in, file, shown, [&](Document& document) {
             document.set_file_name(shown.substr(0, shown.size() - extension.size()));
             document.path = file;
         });
+    } else if (extension == ".png") {
+        replace_picture(state, png_picture_in, file, shown,
+                        [](Document& document) { document.set_file_name(""); });
     } else {
         show_file_message(state, "Not a picture file: ", shown);
     }

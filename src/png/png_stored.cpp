@@ -107,7 +107,7 @@ Encoding encode_indexed(int width, int height, std::span<const std::uint8_t> ind
     return result;
 }
 
-Decoding decode(std::span<const std::uint8_t> bytes, int) {
+Decoding decode(std::span<const std::uint8_t> bytes, ImageSink&) {
     Decoding result;
     static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < sizeof signature || std::memcmp(bytes.data(), signature, sizeof signature))

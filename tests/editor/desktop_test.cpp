@@ -11,10 +11,15 @@
 #include "files/files_fixture.h"
 #include "platform/keys.h"
 #include "support/menu_script.h"
+#include "support/png_files.h"
 #include "support/screen_text.h"
 
 namespace cellpaint::testing {
 namespace {
+
+ScriptedHost& close_menu(ScriptedHost& h) {
+    return h.key(keys::esc).reading(0, 0, 0);
+}
 
 // A menu item whose questions take `answers`, typed a moment after the press so that the
 // menu's own key poll does not take them.
@@ -306,6 +311,53 @@ TEST(DroppedFiles, ADroppedPictureIsAStepAndIsSavedBackToItsFile) {
     EXPECT_EQ(run.folder.get("cat.qpx"), encode_picture(painted));
     ASSERT_EQ(run.host.snapshots().size(), 1u);
     EXPECT_EQ(run.shot(0).pixel(20, 5), 15) << "back to the 20 x 20 picture before the drop";
+}
+
+TEST(PngPicturesOpen, FromTheMenuOrDroppedByTheRulesOfTheImport) {
+    // A 4 x 4 image of two colours: red in column 0, the rest white.
+    std::vector<std::uint32_t> pixels(16, 0xFFFFFF);
+    for (int y = 0; y < 4; ++y)
+        pixels[static_cast<std::size_t>(y * 4)] = 0xFF0000;
+    std::vector<std::uint32_t> see_through(16, 0xFFFFFF80);
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedHost&)> open;
+        bool taken;
+        std::string row; // row 28 afterwards
+    };
+    const std::vector<Case> cases = {
+        {"Open with the type png",
+         [](ScriptedHost& h) { close_menu(item(open_menu(h), open_y, "png\rimg\r")); }, true,
+         "Enter filename: img"},
+        {"a dropped PNG", [](ScriptedHost& h) { h.drop("/img.png").reading(0, 0, 0); }, true, ""},
+        {"a PNG the import refuses",
+         [](ScriptedHost& h) { close_menu(item(open_menu(h), open_y, "png\rclear\r")); }, false,
+         "clear.png: partly transparent pixels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Program run;
+        run.folder.put("img.png", rgb_png(4, 4, pixels));
+        run.folder.put("clear.png", rgb_png_with_alpha(4, 4, see_through));
+        c.open(run.host);
+        run.host.reading(0, 0, 0).snapshot();
+        // A picture from a PNG has no name: saving asks for one.
+        run.host.key(keys::ctrl('S')).reading(0, 0, 0).idle(0.1).type("y\r").snapshot();
+        run.host.key(keys::esc).reading(0, 0, 0);
+        ctrl_end(run.host);
+        run.start();
+        ASSERT_EQ(run.host.snapshots().size(), 2u);
+        const Frame& opened = run.shot(0);
+        EXPECT_EQ(row(opened, 28), shown(c.row));
+        EXPECT_EQ(opened.pixel(150, 50), c.taken ? 1 : 0) << "cell (1, 0): white is entry 1";
+        EXPECT_EQ(opened.pixel(20, 5) != 15, c.taken) << "no grid line of 20 x 20 at x = 20";
+        if (c.taken) {
+            EXPECT_EQ(opened.palette[0], (Rgb6{63, 0, 0}));
+            EXPECT_EQ(opened.palette[1], (Rgb6{63, 63, 63}));
+            EXPECT_EQ(row(run.shot(1), 28), shown("What is filename :? "));
+        }
+        EXPECT_EQ(run.host.titles().back(), "untitled - cellpaint");
+    }
 }
 
 } // namespace

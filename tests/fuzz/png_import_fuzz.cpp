@@ -12,7 +12,7 @@
 #include <ctime>
 #include <vector>
 
-#include "exchange/png_exchange.h"
+#include "files/png_pictures.h"
 #include "fuzz_support.h"
 #include "support/png_files.h"
 

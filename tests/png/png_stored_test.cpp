@@ -59,10 +59,14 @@ TEST(StoredPng, RefusesWhatIsNoImage) {
 }
 
 TEST(StoredPng, ReadingSaysWhyNot) {
-    EXPECT_EQ(decode(std::vector<std::uint8_t>{1, 2, 3}).failure, Failure::not_png);
+    struct Refusing : ImageSink {
+        bool header(const Header&) override { return false; }
+        bool pixels(const Pixels&) override { return false; }
+    } sink;
+    EXPECT_EQ(decode(std::vector<std::uint8_t>{1, 2, 3}, sink).failure, Failure::not_png);
     const std::vector<Rgb> one(1);
     const Encoding encoded = encode_indexed(1, 1, std::vector<std::uint8_t>{0}, one);
-    const Decoding decoded = decode(encoded.bytes);
+    const Decoding decoded = decode(encoded.bytes, sink);
     EXPECT_EQ(decoded.failure, Failure::damaged);
     EXPECT_FALSE(decoded.error.empty());
 }

@@ -122,7 +122,18 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowChoices& choices) {
     // late message's error comes in just then.
     let_late_window_messages_pass();
     if (!start_video()) {
-        std::fprintf(stderr, "cellpaint: cannot open a window: %s\n", SDL_GetError());
+        // Where nothing names a display, the likely cause is a session without one, not the
+        // last driver that was tried.
+        const auto set = [](const char* name) {
+            const char* value = SDL_getenv(name);
+            return value && *value;
+        };
+        if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+            std::fputs("cellpaint: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
+                       "--export-png and --import-png work without one\n",
+                       stderr);
+        else
+            std::fprintf(stderr, "cellpaint: cannot open a window: %s\n", SDL_GetError());
         return nullptr;
     }
     std::unique_ptr<SdlHost> host(new SdlHost);

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "editor/startup.h"
-#include "exchange/png_exchange.h"
 #include "files/picture_file.h"
+#include "files/png_pictures.h"
 #include "host/web/web_host.h"
 #include "icon.h"
 #include "picture/layout.h"
@@ -119,7 +119,7 @@ int main() {
     if (::chdir(pictures_folder) != 0) std::perror("cellpaint: the program's folder");
     StartChoices choices;
     choices.recover = EM_ASM_INT({ return Module.cellpaint.recover ? 1 : 0; }) != 0;
-    choices.recovery_directory = recovery_folder;
+    choices.recovery_places = {recovery_folder};
     const int status = run_program(host, {}, FileRoot::working_directory(), choices);
     page_host = nullptr;
     EM_ASM({ Module.cellpaint.ended($0); }, status);

@@ -25,8 +25,9 @@ done
 failure_dir="${CELLPAINT_WINDOW_FAILURES:-$PWD/window-failures}/$case_name"
 rm -rf "$failure_dir"
 work=$(mktemp -d)
-# Pictures kept at an abrupt end go here, never into the user's own state directory.
-export XDG_STATE_HOME="$work/state"
+# Pictures kept at an abrupt end go here, never into the user's own state directory, nor
+# into the temporary directory where that cannot take them.
+export XDG_STATE_HOME="$work/state" TMPDIR="$work"
 server=
 app=
 failures=0
@@ -66,6 +67,11 @@ start_server() { # WIDTHxHEIGHT
 start_program() {
     "$program" "$@" >"$work/out" 2>"$work/err" &
     app=$!
+    find_window
+}
+
+# Waits for the window of the program started last and sets its origin.
+find_window() {
     window=$(timeout $patience xdotool search --sync --onlyvisible --name 'cellpaint$' | head -n1)
     [ -n "$window" ] || { echo "no window appeared"; cat "$work/err"; exit 1; }
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -224,6 +230,18 @@ await_title() { # TITLE
     [ "$got" = "$1" ] || fail "the title is \"$got\", want \"$1\""
 }
 
+# Waits until the window's title matches the extended regular expression.
+await_title_like() { # PATTERN
+    checks=$((checks + 1))
+    local got
+    got=$(xdotool getwindowname "$window")
+    until [[ $got =~ $1 ]] || ! in_time; do
+        sleep 0.05
+        got=$(xdotool getwindowname "$window")
+    done
+    [[ $got =~ $1 ]] || fail "the title is \"$got\", want one like /$1/"
+}
+
 # Answers Save File As's questions: yes, then NAME. The name question "What is filename :? "
 # shows its colon where the yes/no question "Save File (Y/N) ? " has a blank.
 answer_save_as() { # NAME
@@ -252,6 +270,33 @@ click() { # X Y BUTTON
     point "$1" "$2"
     xdotool click "$3"
     step
+}
+
+# Starts the program, paints cell (1,1) in colour 4 and ends it with Ctrl+End, which must
+# keep the picture in FOLDER and name the file kept on stderr; `file` is then that file.
+keep_painted() { # FOLDER
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 30 30 1
+    await_title "untitled* - cellpaint"
+    ctrl_end
+    checks=$((checks + 3))
+    [ "$status" = 0 ] || fail "Ctrl+End on a changed picture ended with $status; it said: $(said)"
+    file=$(ls "$1"/recovered-*.qpx 2>/dev/null | head -n1)
+    [ -n "$file" ] || fail "no recovery file in $1"
+    grep -qF "$file; \"cellpaint --recover\" opens it" "$work/err" ||
+        fail "stderr does not name $file: $(said)"
+}
+
+# Starts with --recover, which must bring back the picture keep_painted kept, unsaved.
+recover_painted() {
+    start_program --recover
+    settle
+    expect "recovered cell" 30 30 4
+    expect "its neighbour" 50 30 0
+    await_title "untitled* - cellpaint"
+    ctrl_end
 }
 
 scale=1
@@ -350,12 +395,25 @@ close_while_asking)
     [ "$status" = 0 ] || fail "a second close request while asking ended with $status, want 0; it said: $(said)"
     ;;
 no_display)
-    checks=1
-    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$program" >"$work/out" 2>"$work/err"
+    # Without a display the program says so and what still works, which must then work; a
+    # display that is named but cannot be reached gets the window system's own reason.
+    checks=7
+    no_display() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$program" "$@" >"$work/out" 2>"$work/err"; }
+    no_display
     status=$?
     [ "$status" = 1 ] || fail "without a display the status is $status, want 1"
-    [ "$(wc -l <"$work/err")" = 1 ] || fail "want one line on stderr, got: $(cat "$work/err")"
+    [ "$(cat "$work/err")" = "cellpaint: no display (DISPLAY and WAYLAND_DISPLAY are unset); --export-png and --import-png work without one" ] ||
+        fail "without a display it said: $(cat "$work/err")"
     [ -s "$work/out" ] && fail "nothing belongs on stdout, got: $(cat "$work/out")"
+    icon=$(dirname "$0")/../../../data/cellpaint-icon.qpx
+    no_display --export-png "$icon" "$work/icon.png" && no_display --import-png "$work/icon.png" "$work/icon.qpx" ||
+        fail "the PNG exchange without a display ended with $?: $(cat "$work/err")"
+    cmp -s "$icon" "$work/icon.qpx" || fail "the icon did not come back from its PNG as it was"
+    env -u WAYLAND_DISPLAY DISPLAY=:nowhere SDL_VIDEODRIVER= "$program" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ] || fail "with an unreachable display the status is $status, want 1"
+    [[ $(cat "$work/err") =~ ^cellpaint:\ cannot\ open\ a\ window:\ .+$ ]] ||
+        fail "with an unreachable display it said: $(cat "$work/err")"
     ;;
 editing)
     start_server 1024x768
@@ -773,14 +831,7 @@ screenshot)
     xdotool keyup F1
     step
     # The note lasts a few seconds from the moment a screenshot is written: look for it first.
-    checks=$((checks + 1))
-    title=$(xdotool getwindowname "$window")
-    until [[ $title =~ ^Saved\ cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png\ -\ cellpaint$ ]] || ! in_time; do
-        sleep 0.05
-        title=$(xdotool getwindowname "$window")
-    done
-    [[ $title =~ ^Saved\ cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png\ -\ cellpaint$ ]] ||
-        fail "the title after F12 is \"$title\""
+    await_title_like '^Saved cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png - cellpaint$'
     # The list goes once the key is up, which the program meets after both screenshots, so
     # both files are whole by then.
     await "list of controls gone" 570 100 0
@@ -826,24 +877,56 @@ recovery)
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End on the untouched picture ended with $status; it said: $(grep -v ^ALSA "$work/err" | head -5)"
     [ -e "$kept" ] && fail "an untouched picture was kept: $(ls -R "$work/state")"
-    start_program
+    keep_painted "$kept"
+    recover_painted
+    ;;
+closed_streams)
+    # Started with its standard streams closed, the program must not take the next file it
+    # opens (the display connection, the signal pipe) for one: a termination signal still ends
+    # it with status 0 and the unsaved picture kept, and the error of a screenshot that cannot
+    # be written does not read as a termination signal.
+    start_server 1024x768
+    "$program" <&- >&- 2>&- &
+    app=$!
+    find_window
     settle
     click $((408 + 15 * 4)) 7 1 # colour 4
     click 30 30 1
     await_title "untitled* - cellpaint"
-    ctrl_end
-    checks=$((checks + 3))
-    [ "$status" = 0 ] || fail "Ctrl+End on a changed picture ended with $status"
-    file=$(ls "$kept"/recovered-*.qpx 2>/dev/null | head -n1)
-    [ -n "$file" ] || fail "no recovery file in $kept"
-    grep -qF "$file; \"cellpaint --recover\" opens it" "$work/err" ||
-        fail "stderr does not name $file: $(cat "$work/err")"
-    start_program --recover
+    kill -TERM "$app"
+    wait_for_end
+    checks=$((checks + 2))
+    [ "$status" = 0 ] || fail "SIGTERM with every stream closed ended with $status"
+    ls "$work/state/cellpaint"/recovered-*.qpx >/dev/null 2>&1 ||
+        fail "SIGTERM with every stream closed kept no recovery file"
+    [ -n "$app" ] && kill -KILL "$app" && app=
+    # A working folder that is gone cannot take a screenshot.
+    mkdir "$work/gone" && cd "$work/gone" || exit 1
+    "$program" >&- 2>&- &
+    app=$!
+    find_window
     settle
-    expect "recovered cell" 30 30 4
-    expect "its neighbour" 50 30 0
-    await_title "untitled* - cellpaint"
+    cd "$work" && rmdir "$work/gone" || exit 1
+    xdotool key F12
+    step
+    await_title_like '^No screenshot'
+    click $((408 + 15 * 4)) 7 1
+    click 30 30 1
+    await "a cell painted after the screenshot failed" 30 30 4
     ctrl_end
+    checks=$((checks + 1))
+    [ "$status" = 0 ] || fail "Ctrl+End after the failed screenshot ended with $status"
+    ;;
+recovery_fallback)
+    # With a state home that is a file, the picture goes to the private folder in the temporary
+    # directory, stderr says why, and --recover finds it there.
+    start_server 1024x768
+    : >"$work/state"
+    keep_painted "$work/cellpaint-$(id -u)"
+    checks=$((checks + 1))
+    grep -qxF "cellpaint: cannot keep the unsaved picture in $work/state/cellpaint: $work/state is not a directory" "$work/err" ||
+        fail "stderr does not give the reason: $(said)"
+    recover_painted
     ;;
 terminate)
     # A termination signal ends the program at once with status 0, a waiting question or not,

@@ -288,8 +288,10 @@
     Module.addRunDependency('storage');
     FS.syncfs(true, error => {
       if (error) note('The browser keeps no files for this page: ' + error);
-      for (const folder of [pictures, recovery])
-        if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
+      if (!FS.analyzePath(pictures).exists) FS.mkdir(pictures);
+      // Kept pictures are the user's alone, as the desktop's recovery folder is.
+      if (!FS.analyzePath(recovery).exists) FS.mkdir(recovery, 0o700);
+      FS.chmod(recovery, 0o700);
       const kept = FS.readdir(recovery).filter(name => /^recovered-.*\.qpx$/.test(name));
       if (page.recover) history.replaceState(null, '', location.pathname + location.search);
       else if (kept.length) offer(kept);

@@ -1,9 +1,10 @@
 #pragma once
 
 // Pictures to and from PNG images, for sharing them and for bringing in pictures drawn
-// elsewhere. The conversions are pure; the two commands read and write through the file layer
-// and answer with an exit status and the one line to tell the user.
+// elsewhere: the export and import commands, the menu's Open and dropped files all convert
+// here. Pure: bytes in, a picture or the reason it cannot be one out.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -11,7 +12,6 @@
 #include <string_view>
 
 #include "files/picture_file.h"
-#include "platform/file_system.h"
 #include "png/png_codec.h"
 
 namespace cellpaint {
@@ -23,6 +23,10 @@ constexpr int max_export_scale = 64;
 // the colours the screen shows: a palette entry of -1 as the default colour it leaves in
 // place, a cell value outside 0..15 as colour 15.
 png::Encoding picture_to_png(const Picture& picture, int scale);
+
+// A PNG of a 100 x 100 picture is small; even a largest picture at the largest scale, its
+// pixels stored uncompressed at a byte each, fits in this. Nothing larger is read.
+constexpr std::size_t largest_png_file = std::size_t{64} << 20;
 
 // The block scale of an import: 0 finds it, 1 to 64 asks for exactly that one.
 constexpr int automatic_scale = 0;
@@ -53,19 +57,5 @@ PngPicture png_to_picture(std::span<const std::uint8_t> png_bytes, int scale = a
 // Text from outside made safe for a one-line message: control characters, a line end
 // included, appear as \n, \t or \xNN escapes.
 std::string printable(std::string_view text);
-
-struct CommandOutcome {
-    int status = 0;      // 0, or 2 when nothing was written
-    std::string message; // the line for stderr, empty on success
-};
-
-// A failed command leaves the output's name as it was, and an existing file there is replaced
-// only when `force` is given, and never when it is the input file itself (by any of its names).
-// Names are used as given, relative to the root. The import takes the image at `scale` as
-// png_to_picture does.
-CommandOutcome export_png(const FileRoot& root, const std::string& picture_name,
-                          const std::string& png_name, int scale, bool force);
-CommandOutcome import_png(const FileRoot& root, const std::string& png_name,
-                          const std::string& picture_name, int scale, bool force);
 
 } // namespace cellpaint
