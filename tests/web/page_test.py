@@ -292,6 +292,17 @@ def uploads(s):
     s.assert_canvas_is_scripted("picture upload")
     assert s.download("download-qpx") == ("stripes.qpx", open(picture, "rb").read())
     s.saved = open(picture, "rb").read()
+    # The page's own PNG of it (64 pixels a cell) comes back as the same cells, read by the
+    # page's PNG reader here and by libpng in the scripted host.
+    name, png = s.download("download-png")
+    png_path = os.path.join(folder, "stripes-big.png")
+    with open(png_path, "wb") as f:
+        f.write(png)
+    assert (name, png[:8], len(png) > 256 * 128) == ("stripes.png", b"\x89PNG\r\n\x1a\n", True)
+    s.give(png_path)
+    s.assert_canvas_is_scripted("PNG upload")
+    cells = s.download("download-qpx")[1][2:2 + 2 * 16]
+    assert cells == s.saved[2:2 + 2 * 16], "the PNG did not bring the same cells back"
 
 
 def storage_refused(s):

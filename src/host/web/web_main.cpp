@@ -69,7 +69,8 @@ void show_icon() {
 
 extern "C" {
 
-// What the page's buttons hand out, into the host's outbox, its file name into text 1:
+// What the page's buttons hand out, into the host's outbox, its file name into text 1 (or, with
+// nothing handed out, why not):
 // 0 the screen as a PNG, 1 the picture's file, 2 the picture as a PNG at the size the grid
 // shows it. Returns the size; 0 when there is nothing to hand out.
 EMSCRIPTEN_KEEPALIVE int cellpaint_hand_out(int what) {
@@ -89,9 +90,11 @@ EMSCRIPTEN_KEEPALIVE int cellpaint_hand_out(int what) {
             host.outbox = file;
             name += ".qpx";
         } else if (const PictureDecoding decoded = decode_picture(file); decoded.picture) {
-            const int scale = std::max(1, grid_side / decoded.picture->grid_size());
-            host.outbox = picture_to_png(*decoded.picture, scale).bytes;
-            name += ".png";
+            const int scale = std::clamp(grid_side / decoded.picture->grid_size(), min_export_scale,
+                                         max_export_scale);
+            const png::Encoding png = picture_to_png(*decoded.picture, scale);
+            host.outbox = png.bytes;
+            name = png ? name + ".png" : "No PNG of the picture: " + png.error;
         }
     }
     std::snprintf(host.page_text_b, sizeof host.page_text_b, "%s", name.c_str());

@@ -194,10 +194,13 @@
   function download(what) {
     if (!ready) return;
     const size = Module._cellpaint_hand_out(what);
-    if (!size) return;
+    const name = Module.UTF8ToString(Module._cellpaint_text(1));
+    if (!size) {
+      note(name);
+      return;
+    }
     const at = Module._cellpaint_outbox();
     const bytes = Module.HEAPU8.slice(at, at + size);
-    const name = Module.UTF8ToString(Module._cellpaint_text(1));
     page.lastDownload = { name, bytes };
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
