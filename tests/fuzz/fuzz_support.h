@@ -3,12 +3,14 @@
 // What every fuzz target shares: the entry point libFuzzer calls, a reader over the input
 // bytes, and the check that turns a broken property into a crash the fuzzer keeps.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -75,6 +77,41 @@ inline int open_descriptors() {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
         ++count;
     return count;
+}
+
+// A PNG's bytes with the check value of each whole chunk after the signature recomputed, so
+// that mutations reach past the checks into the chunks themselves.
+inline std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        c = table[(c ^ data[i]) & 255] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// The bytes with the check value of each whole chunk after the signature recomputed.
+inline std::vector<std::uint8_t> with_right_checks(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::uint8_t> bytes(data, data + size);
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::size_t length = std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 |
+                                   std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+        if (length > bytes.size() - at - 12) break;
+        const std::uint32_t crc = crc32(bytes.data() + at + 4, length + 4);
+        for (int k = 0; k < 4; ++k)
+            bytes[at + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
+        at += length + 12;
+    }
+    return bytes;
 }
 
 } // namespace cellpaint::fuzz

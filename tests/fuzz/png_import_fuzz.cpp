@@ -18,39 +18,6 @@
 
 namespace {
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i)
-        c = table[(c ^ data[i]) & 255] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-// The bytes with the check value of each whole chunk after the signature recomputed.
-std::vector<std::uint8_t> with_right_checks(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> bytes(data, data + size);
-    std::size_t at = 8;
-    while (at + 12 <= bytes.size()) {
-        const std::size_t length = std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 |
-                                   std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
-        if (length > bytes.size() - at - 12) break;
-        const std::uint32_t crc = crc32(bytes.data() + at + 4, length + 4);
-        for (int k = 0; k < 4; ++k)
-            bytes[at + 8 + length + k] = static_cast<std::uint8_t>(crc >> (24 - 8 * k));
-        at += length + 12;
-    }
-    return bytes;
-}
-
 double cpu_ms() {
     timespec now{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -161,7 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     import({data, size});
-    const std::vector<std::uint8_t> checked = with_right_checks(data, size);
+    const std::vector<std::uint8_t> checked = cellpaint::fuzz::with_right_checks(data, size);
     const std::optional<cellpaint::Picture> picture = import(checked);
     if (const auto bombed = with_zeros_after(checked)) {
         const std::optional<cellpaint::Picture> again = import(*bombed);
