@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "host_api/host.h"
 
@@ -67,5 +68,30 @@ constexpr Key alt(char letter) {
                                                           31, 20, 22, 47, 17, 45, 21, 44};
     return extended(letter_scan[static_cast<std::size_t>(letter - 'A')]);
 }
+
+// The keys without a character, each by the name a browser gives its meaning, with the code it
+// gives alone and with Ctrl (Shift+Tab is each host's own). A host names
+// its keys so and takes the codes from here, so every host gives the same ones.
+struct NamedKey {
+    std::string_view name;
+    Key plain;
+    Key with_ctrl;
+};
+constexpr std::array<NamedKey, 14> named_keys = {{
+    {"Enter", enter, enter},
+    {"Escape", esc, esc},
+    {"Backspace", backspace, backspace},
+    {"Tab", tab, tab},
+    {"ArrowUp", up, up},
+    {"ArrowDown", down, down},
+    {"ArrowLeft", left, ctrl_left},
+    {"ArrowRight", right, ctrl_right},
+    {"Home", home, ctrl_home},
+    {"End", end, ctrl_end},
+    {"PageUp", page_up, ctrl_page_up},
+    {"PageDown", page_down, ctrl_page_down},
+    {"Insert", ins, ins},
+    {"Delete", del, del},
+}};
 
 } // namespace cellpaint::keys

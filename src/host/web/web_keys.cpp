@@ -38,30 +38,6 @@ bool one_character(std::string_view key) {
     return key.size() == length;
 }
 
-struct NamedKey {
-    std::string_view name;
-    Key plain;
-    Key with_ctrl;
-};
-
-// Keys without a character, by the name the browser gives their meaning.
-constexpr std::array<NamedKey, 14> named_keys = {{
-    {"Enter", keys::enter, keys::enter},
-    {"Escape", keys::esc, keys::esc},
-    {"Backspace", keys::backspace, keys::backspace},
-    {"ArrowUp", keys::up, keys::up},
-    {"ArrowDown", keys::down, keys::down},
-    {"ArrowLeft", keys::left, keys::ctrl_left},
-    {"ArrowRight", keys::right, keys::ctrl_right},
-    {"Home", keys::home, keys::ctrl_home},
-    {"End", keys::end, keys::ctrl_end},
-    {"PageUp", keys::page_up, keys::ctrl_page_up},
-    {"PageDown", keys::page_down, keys::ctrl_page_down},
-    {"Insert", keys::ins, keys::ins},
-    {"Delete", keys::del, keys::del},
-    {"Tab", keys::tab, keys::tab},
-}};
-
 } // namespace
 
 WebKeyMapping map_web_key(std::string_view code, std::string_view key, WebModifiers modifiers) {
@@ -91,7 +67,7 @@ WebKeyMapping map_web_key(std::string_view code, std::string_view key, WebModifi
         return {};
     }
     if (key == "Tab") return pressed(modifiers.shift ? keys::shift_tab : keys::tab);
-    for (const NamedKey& named : named_keys)
+    for (const keys::NamedKey& named : keys::named_keys)
         if (key == named.name) return pressed(ctrl ? named.with_ctrl : named.plain);
     if ((ctrl && !alt) || !one_character(key)) return {};
     // The code page's codes below 32 and 127 are symbols that no key types.
