@@ -49,7 +49,7 @@ namespace keys = cellpaint::keys;
 // clang-format off
 const std::array<std::string_view, 48> answers = {
     "y", "Y", "n", "N", "y", "n", "", "x",
-    "qpx", "get", "qpx", "QPX", "",
+    "qpx", "get", "png", "QPX", "",
     "a", "b", "pic", "d/x", "d/../c", "/e", "../f", "./a", "D/X", "d/", "x.y", "toolong12", "/",
     "a", "pic", "d/x",
     "0", "1", "7", "15", "16", "-1", "63", "64", "2", "10", "20", "25", "100", "101", "3.5",
@@ -58,11 +58,17 @@ const std::array<std::string_view, 48> answers = {
 // clang-format on
 
 // clang-format off
-constexpr std::array<Key, 20> loose_keys = {{
+constexpr std::array<Key, 28> loose_keys = {{
     keys::enter, keys::esc, keys::backspace, keys::tab, keys::del, keys::left, keys::right,
     keys::home, keys::end, keys::ins, keys::up, keys::down, keys::f1, keys::character('y'),
     keys::character('n'), keys::character('5'), keys::character('/'), keys::character(255),
-    keys::ctrl('U'), keys::alt('F')}};
+    keys::ctrl('U'), keys::alt('F'), keys::ctrl('Z'), keys::ctrl('Y'), keys::ctrl_shift('Z'),
+    keys::ctrl('S'), keys::ctrl_shift('S'), keys::ctrl('O'), keys::ctrl('N'), keys::ctrl('Q')}};
+
+// Files dropped on the window: pictures the run saved, palettes and PNG images it has none
+// of, and other files.
+constexpr std::array<const char*, 6> dropped = {"/a.qpx", "/pic.qpx", "/d/x.qpx", "/a.get",
+                                                "/pic.png", "/notes.txt"};
 // clang-format on
 
 // Makes passes on demand: a start's host asks for more whenever its script runs low, until
@@ -105,8 +111,10 @@ class Passes {
         } else if (kind < 995) {
             for (int n = below(6); n >= 0; --n)
                 h.reading(below(4), below(RasterScreen::width), below(RasterScreen::height));
-        } else if (kind < 998) {
+        } else if (kind < 997) {
             h.close();
+        } else if (kind < 998) {
+            h.drop(dropped[below(dropped.size())]).reading(0, 0, 0);
         } else if (kind < 999) {
             h.key(below(2) ? keys::ctrl_c : keys::ctrl_break);
         } else {
@@ -124,6 +132,11 @@ class Passes {
     void answer(ScriptedHost& h, int count) {
         h.snapshot();
         for (int n = 0; n < count; ++n) {
+            // Now and then Esc, which leaves the question on an empty line.
+            if (below(10) == 0) {
+                h.key(keys::esc);
+                continue;
+            }
             h.type(answers[below(answers.size())]);
             h.key(keys::enter);
         }
