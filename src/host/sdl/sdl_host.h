@@ -18,10 +18,10 @@
 #include <span>
 #include <string>
 
-#include "host_api/host.h"
 #include "host/sdl/clock.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/speaker.h"
+#include "host_api/host.h"
 #include "platform/raster_screen.h"
 
 struct SDL_Window;
