@@ -1,49 +1,36 @@
 #!/usr/bin/env python3
 """Writes src/platform/font_8x16.cpp, the compiled-in 8 x 16 glyph table.
 
-Every code 1..255 gets the glyph of its code page 437 character from a .hex font file (lines
-"CODE:32 hex digits", CODE the Unicode code point); code 0, which is never a character, gets a
-hollow box.
+Every code 1..255 gets the glyph of its character from a .hex font file (lines "CODE:32 hex
+digits", CODE the Unicode code point); code 0, which is never a character, gets a hollow box.
+The character of each code comes from the program's own table in src/platform/code_page.cpp,
+so the font shows what the code page conversions mean.
 
     tools/make_font_table.py [/usr/share/unifont/unifont.hex] [src/platform/font_8x16.cpp]
 """
 
+import pathlib
+import re
 import sys
 
 PLACEHOLDER = [0x00, 0x00, 0x7E, 0x42, 0x42, 0x42, 0x42, 0x42,
                0x42, 0x42, 0x42, 0x42, 0x7E, 0x00, 0x00, 0x00]
 
-# The graphic forms of code page 437: the control codes 1..31 and 127 show as symbols, the
-# upper half matches the window host's character_code table.
-LOW_SYMBOLS = [
-    0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
-    0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC,
-    0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
-]
-DELETE_SYMBOL = 0x2302
-UPPER_HALF = [
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-]
+CODE_PAGE = pathlib.Path(__file__).resolve().parent.parent / "src/platform/code_page.cpp"
+TABLE = re.compile(r"std::array<char16_t, 256> characters = \{(.*?)\};", re.DOTALL)
 
 
 def code_points():
-    """The code point each code 1..255 shows."""
-    points = {code: point for code, point in enumerate(LOW_SYMBOLS, 1)}
-    points.update({code: code for code in range(32, 127)})
-    points[127] = DELETE_SYMBOL
-    points.update({code: point for code, point in enumerate(UPPER_HALF, 128)})
-    assert sorted(points) == list(range(1, 256))
-    return points
+    """The code point each code 1..255 shows, as the code page table in C++ gives it."""
+    source = CODE_PAGE.read_text(encoding="utf-8")
+    found = TABLE.search(source)
+    if not found:
+        sys.exit(f"{CODE_PAGE}: no code page table")
+    body = re.sub(r"//[^\n]*", "", found.group(1))
+    points = [int(value, 16) for value in re.findall(r"0x([0-9A-Fa-f]+)", body)]
+    if len(points) != 256 or points[0] != 0 or 0 in points[1:]:
+        sys.exit(f"{CODE_PAGE}: the table needs 256 code points, only the first 0")
+    return dict(enumerate(points))
 
 
 def read_glyphs(path, wanted):
@@ -79,7 +66,7 @@ def table_text(points, glyphs):
         "constexpr Glyph glyphs[256] = {",
     ]
     for code in range(256):
-        point = points.get(code)
+        point = points[code] or None
         rows = glyphs[point] if point is not None else PLACEHOLDER
         if 32 <= code <= 126:
             shown = f" '{chr(code)}'" if chr(code) != "\\" else ""
@@ -107,7 +94,7 @@ def main():
     source = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unifont/unifont.hex"
     target = sys.argv[2] if len(sys.argv) > 2 else "src/platform/font_8x16.cpp"
     points = code_points()
-    text = table_text(points, read_glyphs(source, set(points.values())))
+    text = table_text(points, read_glyphs(source, set(points.values()) - {0}))
     with open(target, "w", encoding="ascii") as out:
         out.write(text)
 

@@ -25,8 +25,9 @@ struct KeyMapping {
 // character map to none: their character comes through text input.
 KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers, std::int32_t scan_code = 0);
 
-// The code of a typed character: printable ASCII as itself, others by code page 437; none
-// for a character the code page lacks.
+// The code of a typed character: printable ASCII as itself, others by the code page; none for
+// a character the code page lacks, and for the symbols of codes 1..31 and 127, which a key
+// types as a control character (code 1 is Ctrl+A).
 std::optional<std::uint8_t> character_code(char32_t c);
 
 // UTF-8 text as code points; a malformed sequence gives U+FFFD, which no code page has.

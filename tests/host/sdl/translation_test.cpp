@@ -226,6 +226,8 @@ TEST(KeyMapping, TypedCharactersToCodePage) {
         {U'\u00DF', 225},
         {U'\u2588', 219},
         {U'\u00A0', 255},
+        {U'\u263A', std::nullopt}, // code 1 is Ctrl+A
+        {U'\u2302', std::nullopt}, // code 127, the delete control character
         {U'\u20AC', std::nullopt},
         {U'\uFFFD', std::nullopt},
     };
