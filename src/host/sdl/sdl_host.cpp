@@ -12,6 +12,7 @@
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/termination_signals.h"
+#include "host/sdl/utf8_text.h"
 #include "host/sdl/window_mapping.h"
 #include "host/sdl/x11_errors.h"
 #include "platform/raster_screen.h"
@@ -40,29 +41,6 @@ std::int16_t button_bit(std::uint8_t button) {
     default:
         return 0;
     }
-}
-
-// The window system takes UTF-8 only; anything else shows as the replacement character.
-std::string valid_utf8(std::string_view text) {
-    std::string out;
-    for (char32_t c : decode_utf8(text)) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 bool is_button_event(const SDL_Event& e) {

@@ -5,6 +5,7 @@
 
 #include "host/sdl/frame_conversion.h"
 #include "host/sdl/key_mapping.h"
+#include "host/sdl/utf8_text.h"
 #include "host/sdl/window_mapping.h"
 
 namespace cellpaint {
@@ -247,9 +248,33 @@ TEST(KeyMapping, DecodesUtf8) {
         {"\xC0\xAF", U"\uFFFD\uFFFD"},           // overlong
         {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}, // surrogate
         {"\xC3(", U"\uFFFD("},
+        {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
     };
     for (const Row& r : rows)
         EXPECT_EQ(decode_utf8(r.text), r.want) << r.text;
+}
+
+TEST(KeyMapping, KeepsOnlyWellFormedUtf8ForTheWindow) {
+    struct Row {
+        std::string text, want;
+    };
+    const auto times = [](int n, const std::string& text) {
+        std::string out;
+        for (int k = 0; k < n; ++k)
+            out += text;
+        return out;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string long_text = times(300, "\xC3\xA9\xF0\x9F\x98\x80"); // past any buffer
+    const std::vector<Row> rows = {
+        {"", ""},
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"caf\x82.qpx", "caf" + replacement + ".qpx"},
+        {"\xF8\x88\x80\x80\x80!", times(5, replacement) + "!"}, // five bytes: no UTF-8
+        {long_text + "\xC3", long_text + replacement},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(valid_utf8(r.text), r.want) << r.text.substr(0, 20);
 }
 
 } // namespace
