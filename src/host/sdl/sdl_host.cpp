@@ -428,22 +428,11 @@ void SdlHost::take_screenshot() {
 
 void SdlHost::set_icon(int side, std::span<const std::uint8_t> indices,
                        const std::array<Rgb6, 16>& palette) {
-    if (side <= 0 || indices.size() != static_cast<std::size_t>(side * side)) return;
-    // Whole steps keep the cells sharp; desktops scale icons down better than up.
-    const int scale = std::max(1, 128 / side);
-    const int size = side * scale;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+    IconPixels image = icon_pixels(side, indices, palette);
+    if (image.pixels.empty()) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        image.pixels.data(), image.size, image.size, 32, image.size * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
-    for (int y = 0; y < size; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) +
-                                                     y * icon->pitch);
-        for (int x = 0; x < size; ++x) {
-            const Rgb6 c =
-                palette[indices[static_cast<std::size_t>((y / scale) * side + x / scale)] & 15];
-            row[x] = 0xFF000000u | std::uint32_t{expand_6_to_8(c.red)} << 16 |
-                     std::uint32_t{expand_6_to_8(c.green)} << 8 | expand_6_to_8(c.blue);
-        }
-    }
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
 }
