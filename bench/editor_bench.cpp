@@ -8,7 +8,8 @@
 #include "editor/editing_loop.h"
 #include "editor/flood_fill.h"
 #include "host/scripted/scripted_host.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 #include "platform/errors.h"
 
 namespace cellpaint {
@@ -19,24 +20,24 @@ struct Editor {
     Platform platform{host, ""};
     ProgramState state{platform};
     Editor() {
-        if (!state.set_grid_size(100)) std::abort();
+        if (!state.edits.set_grid_size(100)) std::abort();
         for (int i = 0; i < 100; ++i)
             for (int j = 0; j < 100; ++j)
-                state.cells[i][j] = static_cast<std::int16_t>((i + j) % 16);
+                state.edits.set_cell(i, j, static_cast<std::int16_t>((i + j) % 16));
     }
 };
 
 void BM_draw_picture(benchmark::State& bench) {
     Editor editor;
     for (auto _ : bench)
-        draw_picture(editor.state);
+        draw_picture(editor.state.screen, editor.state.picture());
 }
 BENCHMARK(BM_draw_picture);
 
 void BM_draw_preview(benchmark::State& bench) {
     Editor editor;
     for (auto _ : bench)
-        draw_preview(editor.state);
+        draw_preview(editor.state.screen, editor.state.picture());
 }
 BENCHMARK(BM_draw_preview);
 
@@ -66,7 +67,9 @@ BENCHMARK(BM_undo_pass);
 
 void BM_flood_fill_whole_picture(benchmark::State& bench) {
     Editor editor;
-    editor.state.cells = {};
+    for (int i = 0; i < max_grid_size; ++i)
+        for (int j = 0; j < max_grid_size; ++j)
+            editor.state.edits.set_cell(i, j, 0);
     std::int16_t colour = 1;
     for (auto _ : bench) {
         // A new colour each time, so every fill covers all 10,000 cells.

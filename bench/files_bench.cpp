@@ -12,18 +12,18 @@
 #include "files/saving.h"
 #include "files/unsaved_changes.h"
 #include "host/scripted/scripted_host.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 
 namespace cellpaint {
 namespace {
 
-PictureData large_picture() {
-    PictureData picture;
-    picture.grid_size = 100;
+Picture large_picture() {
+    Picture picture;
+    if (!picture.set_grid_size(100)) std::abort();
     for (int x = 0; x < 100; ++x)
         for (int y = 0; y < 100; ++y)
-            picture.cells.push_back(static_cast<std::int16_t>((x + y) % 16));
-    picture.palette = default_palette;
+            picture.set_cell(x, y, static_cast<std::int16_t>((x + y) % 16));
     return picture;
 }
 
@@ -39,13 +39,12 @@ struct Files {
         if (::mkdtemp(directory.data()) == nullptr) std::abort();
         platform = std::make_unique<Platform>(host, "", "", FileRoot::confined_to(directory));
         state = std::make_unique<ProgramState>(*platform);
-        const PictureData picture = large_picture();
-        if (!state->set_grid_size(100)) std::abort();
+        const Picture picture = large_picture();
+        if (!state->edits.set_grid_size(100)) std::abort();
         for (int x = 0; x < 100; ++x)
             for (int y = 0; y < 100; ++y)
-                state->cells[x][y] = picture.cell(x, y);
-        state->palette = picture.palette;
-        state->file_name = "big";
+                state->edits.set_cell(x, y, picture.cell(x, y));
+        state->document.file_name = "big";
     }
     ~Files() {
         state.reset();
@@ -55,7 +54,7 @@ struct Files {
 };
 
 void BM_encode_picture_100(benchmark::State& bench) {
-    const PictureData picture = large_picture();
+    const Picture picture = large_picture();
     for (auto _ : bench)
         benchmark::DoNotOptimize(encode_picture(picture));
 }
@@ -72,7 +71,7 @@ BENCHMARK(BM_decode_picture_100);
 void BM_has_unsaved_changes_100(benchmark::State& bench) {
     Files files;
     note_picture_saved(*files.state);
-    files.state->cells[99][99] = 3;
+    files.state->edits.set_cell(99, 99, 3);
     for (auto _ : bench)
         benchmark::DoNotOptimize(has_unsaved_changes(*files.state));
 }

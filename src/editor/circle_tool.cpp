@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture/picture.h"
+#include "menu/options_menu.h"
+#include "picture/program_state.h"
 #include "picture/questions.h"
+#include "picture/redraws.h"
 #include "platform/waiting.h"
 
 namespace cellpaint {
@@ -15,13 +17,13 @@ constexpr double pause_before_centre = 0.3;
 
 std::int16_t ask_radius(ProgramState& state) {
     // The row may still show a longer answer to an earlier question.
-    clear_prompt_row(state, question_row);
+    clear_prompt_row(state.console, question_row);
     return ask_integer_on_row(state, question_row, "Radius ",
                               [](std::int16_t radius) { return radius >= 0; });
 }
 
 bool in_picture_square(const ProgramState& state, int x, int y) {
-    const int n = state.grid_size();
+    const int n = state.picture().grid_size();
     return x >= preview_origin.x && x < preview_origin.x + n && y >= preview_origin.y &&
            y < preview_origin.y + n;
 }
@@ -44,53 +46,60 @@ void keep_circle_inside_picture(ProgramState& state, const std::vector<std::uint
 void take_circle_into_picture(ProgramState& state) {
     const std::int16_t colour = state.current_colour;
     std::vector<PixelPosition> changed;
-    const int n = state.grid_size();
+    const int n = state.picture().grid_size();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const PixelPosition p = preview_pixel(i, j);
-            if (state.cells[i][j] != colour && state.screen.get_pixel(p.x, p.y) == colour)
+            if (state.picture().cell(i, j) != colour && state.screen.get_pixel(p.x, p.y) == colour)
                 changed.push_back({i, j});
         }
     if (changed.empty()) return;
     keep_picture_for_undo(state);
     for (const PixelPosition cell : changed) {
-        state.cells[cell.x][cell.y] = colour;
-        draw_cell(state, cell.x, cell.y, colour);
+        state.edits.set_cell(cell.x, cell.y, colour);
+        draw_cell(state.screen, state.picture(), cell.x, cell.y, colour);
     }
 }
 
 } // namespace
 
-void circle_tool(ProgramState& state) {
+Outcome circle_tool(ProgramState& state) {
     wait_until(state.host, state.host.now() + pause_before_centre);
 
-    std::int16_t buttons = 0, x = 0, y = 0;
-    while (buttons != 1) {
-        if (state.host.close_requested()) return;
-        std::int16_t function = read_pointer;
-        state.mouse.mouse_call(function, buttons, x, y);
-        state.press.note(buttons, x, y);
+    // The wait for the centre ends the program as the editing loop would. Other keys stay:
+    // typed ahead, they answer the radius question.
+    PointerReading reading;
+    while (reading.buttons != PointerReading::left) {
+        if (state.host.close_requested()) {
+            const Outcome outcome = close_program(state);
+            if (outcome != Outcome::go_on) return outcome;
+        }
+        reading = state.mouse.read_pointer(reading);
+        if (state.console.take_key_if(keys::ctrl_end)) return Outcome::end;
     }
 
     state.console.play_tone(500, 10);
     const std::int16_t radius = ask_radius(state);
-    const int pitch = cell_pitch(state);
-    const int c = x / pitch;
-    const int r = y / pitch;
+    const int pitch = cell_pitch(state.picture().grid_size());
+    const int c = reading.x / pitch;
+    const int r = reading.y / pitch;
 
-    draw_preview(state);
+    state.history.begin_step("circle");
+    draw_preview(state.screen, state.picture());
     const std::vector<std::uint8_t> before(
         state.screen.pixels(), state.screen.pixels() + RasterScreen::width * RasterScreen::height);
     const PixelPosition centre = preview_pixel(c, r);
     state.screen.draw_circle(at(centre.x, centre.y), radius, state.current_colour);
     keep_circle_inside_picture(state, before);
     take_circle_into_picture(state);
+    state.history.end_step();
 
-    clear_prompt_row(state, circle_numbers_row);
+    clear_prompt_row(state.console, circle_numbers_row);
     state.console.print_int_zone(static_cast<std::int16_t>(c));
     state.console.print_int_zone(static_cast<std::int16_t>(r));
     state.console.print_int_zone(radius);
     state.console.print_int(state.current_colour);
+    return Outcome::go_on;
 }
 
 } // namespace cellpaint

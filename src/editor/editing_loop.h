@@ -1,10 +1,11 @@
 #pragma once
 
+#include "picture/program_state.h"
+
 namespace cellpaint {
 
-class ProgramState;
-
-// Returns only when New was chosen in the Options menu.
-void editing_loop(ProgramState& state);
+// Returns only when the program is to start again (New) or end (Ctrl+End, Exit, a window
+// closed).
+Outcome editing_loop(ProgramState& state);
 
 } // namespace cellpaint

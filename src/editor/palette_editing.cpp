@@ -1,7 +1,8 @@
 #include "editor/palette_editing.h"
 
-#include "picture/picture.h"
+#include "picture/program_state.h"
 #include "picture/questions.h"
+#include "picture/redraws.h"
 #include "platform/numbers.h"
 
 namespace cellpaint {
@@ -24,7 +25,7 @@ void edit_palette_entry(ProgramState& state, int pointer_x) {
     const int k = colour_bar_index(pointer_x);
     state.current_colour = static_cast<std::int16_t>(k);
     for (int row = blue_row; row <= red_row; ++row)
-        clear_prompt_row(state, row);
+        clear_prompt_row(state.console, row);
     // A marker in the middle third of the entry's colour-bar cell.
     const float s = swatch_size;
     const Rect cell = colour_bar_cell(k);
@@ -32,13 +33,14 @@ void edit_palette_entry(ProgramState& state, int pointer_x) {
     const float corner_y = static_cast<float>(cell.top) + s / 3.0f;
     state.screen.fill_box(at(corner_x, corner_y), at(corner_x + s / 3.0f, corner_y + s / 3.0f),
                           (k + 8) % 16);
-    draw_bottom_grid_line(state);
+    draw_bottom_grid_line(state.screen);
     const std::int32_t blue = ask_component(state, blue_row, "How many blue  ");
     const std::int32_t green = ask_component(state, green_row, "How many green ");
     const std::int32_t red = ask_component(state, red_row, "How many red   ");
-    state.palette[k] = static_cast<float>(65536 * blue + 256 * green + red);
-    state.screen.set_palette_entry(k, static_cast<std::int32_t>(round_half_even(state.palette[k])));
-    draw_colour_bar_cell(state, k);
+    const float packed = static_cast<float>(65536 * blue + 256 * green + red);
+    state.edits.set_palette_entry(k, packed);
+    state.screen.set_palette_entry(k, static_cast<std::int32_t>(round_half_even(packed)));
+    draw_colour_bar_cell(state.screen, k);
 }
 
 } // namespace cellpaint

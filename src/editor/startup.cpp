@@ -11,7 +11,8 @@
 #include "files/recovery.h"
 #include "files/unsaved_changes.h"
 #include "menu/options_menu.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 
@@ -34,16 +35,15 @@ void draw_tool_panel(RasterScreen& screen) {
                      -1);
 }
 
-// One start of the program, up to the editing loop's return after New.
-void start(ProgramState& state, bool recover) {
+// One start of the program, up to the editing loop's return.
+Outcome start(ProgramState& state, bool recover) {
     state.console.on_report([&state] { keep_unsaved_picture(state); });
     state.screen.screen_init();
     build_label_images(state);
-    for (int k = 0; k < 16; ++k) {
-        state.palette[k] = default_palette[k];
+    // A new picture has the default palette.
+    for (int k = 0; k < 16; ++k)
         state.screen.set_palette_entry(
-            k, static_cast<std::int32_t>(round_half_even(state.palette[k])));
-    }
+            k, static_cast<std::int32_t>(round_half_even(state.picture().palette()[k])));
     state.screen.screen_clear();
     // The empty picture is the one to compare with until a file replaces it.
     note_picture_saved(state);
@@ -53,14 +53,14 @@ void start(ProgramState& state, bool recover) {
     else if (!argument.empty())
         load_startup_picture(state, argument, trim_right(state.platform.typed_command_tail));
     draw_tool_panel(state.screen);
-    draw_grid_lines(state);
-    draw_colour_bar(state);
+    draw_grid_lines(state.screen, state.picture());
+    draw_colour_bar(state.screen);
     state.screen.fill_box(menu_bar.top_left(), menu_bar.bottom_right(), menu_bar_colour);
     state.screen.stamp_image(menu_bar.top_left(), state.label_images[0]);
-    draw_preview_frame(state, 15);
+    draw_preview_frame(state.screen, state.picture(), 15);
     state.mouse.mouse_show();
     show_window_title(state);
-    editing_loop(state);
+    return editing_loop(state);
 }
 
 // Starts the program again after every New until it ends; any failure on the way becomes the
@@ -72,15 +72,19 @@ int run_starts(Platform& platform, bool recover, const StartWatch& watch) {
                 // A restart drops every piece of state and begins again from the first step.
                 auto state = std::make_unique<ProgramState>(platform);
                 if (watch) watch(*state);
+                Outcome outcome;
                 try {
-                    start(*state, std::exchange(recover, false));
+                    outcome = start(*state, std::exchange(recover, false));
                 } catch (...) {
                     // Any end but the one the user agreed to keeps what is not saved, before
                     // an error report waits for its key.
                     keep_unsaved_picture(*state);
                     throw;
                 }
-                platform.channel.file_close_all();
+                if (outcome == Outcome::end) {
+                    keep_unsaved_picture(*state);
+                    return 0;
+                }
             }
         } catch (const ProgramEnd&) {
             throw; // the normal way out, not a failure

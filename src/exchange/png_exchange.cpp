@@ -90,21 +90,16 @@ std::string printable(std::string_view text) {
     return shown;
 }
 
-png::Encoding picture_to_png(const PictureData& picture, int scale) {
+png::Encoding picture_to_png(const Picture& picture, int scale) {
     png::Encoding result;
-    const int n = picture.grid_size;
+    const int n = picture.grid_size();
     if (scale < min_export_scale || scale > max_export_scale) {
         result.error = "the scale must be 1 to 64";
         return result;
     }
-    if (n < min_grid_size || n > max_grid_size ||
-        picture.cells.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) {
-        result.error = "not a whole picture";
-        return result;
-    }
     std::vector<png::Rgb> palette(16);
     for (std::size_t k = 0; k < palette.size(); ++k) {
-        const float value = picture.palette[k];
+        const float value = picture.palette()[k];
         if (!valid_palette_value(value)) {
             result.error = "palette entry " + std::to_string(k) + " is not a colour";
             return result;
@@ -153,10 +148,8 @@ PngPicture png_to_picture(std::span<const std::uint8_t> png_bytes) {
     const auto n = static_cast<std::size_t>(w);
     const auto pixel_at = [n](std::size_t x, std::size_t y) { return y * n + x; };
 
-    PictureData picture;
-    picture.grid_size = w;
-    picture.cells.resize(n * n);
-    picture.palette = default_palette;
+    Picture picture;
+    (void)picture.set_grid_size(w);
     constexpr char transparent[] = "not opaque: every pixel must have full alpha";
 
     if (image.indexed && image.palette.size() <= 16) {
@@ -167,11 +160,12 @@ PngPicture png_to_picture(std::span<const std::uint8_t> png_bytes) {
             }
         for (std::size_t k = 0; k < image.palette.size(); ++k) {
             const png::Rgba& c = image.palette[k];
-            picture.palette[k] = packed(reduced(c.red, c.green, c.blue));
+            picture.set_palette_entry(static_cast<int>(k), packed(reduced(c.red, c.green, c.blue)));
         }
         for (std::size_t x = 0; x < n; ++x)
             for (std::size_t y = 0; y < n; ++y)
-                picture.cells[x * n + y] = image.indices[pixel_at(x, y)];
+                picture.set_cell(static_cast<int>(x), static_cast<int>(y),
+                                 image.indices[pixel_at(x, y)]);
         result.picture = std::move(picture);
         return result;
     }
@@ -201,10 +195,11 @@ PngPicture png_to_picture(std::span<const std::uint8_t> png_bytes) {
                 }
                 found = colours.insert(colours.end(), c);
             }
-            picture.cells[x * n + y] = static_cast<std::int16_t>(found - colours.begin());
+            picture.set_cell(static_cast<int>(x), static_cast<int>(y),
+                             static_cast<std::int16_t>(found - colours.begin()));
         }
     for (std::size_t k = 0; k < colours.size(); ++k)
-        picture.palette[k] = packed(colours[k]);
+        picture.set_palette_entry(static_cast<int>(k), packed(colours[k]));
     result.picture = std::move(picture);
     return result;
 }

@@ -22,10 +22,10 @@ constexpr int max_export_scale = 64;
 // The picture as a 16-entry palette PNG of bit depth 4, `scale` x `scale` pixels a cell, in
 // the colours the screen shows: a palette entry of -1 as the default colour it leaves in
 // place, a cell value outside 0..15 as colour 15.
-png::Encoding picture_to_png(const PictureData& picture, int scale);
+png::Encoding picture_to_png(const Picture& picture, int scale);
 
 struct PngPicture {
-    std::optional<PictureData> picture;
+    std::optional<Picture> picture;
     std::string refusal; // why the image cannot be a picture
 };
 

@@ -1,6 +1,7 @@
 #include "files/file_messages.h"
 
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 
 namespace cellpaint {
 
@@ -23,7 +24,7 @@ std::string fitted_message(std::string_view before, std::string_view name, std::
 
 void show_file_message(ProgramState& state, std::string_view before, std::string_view name,
                        std::string_view after) {
-    clear_prompt_row(state, question_row);
+    clear_prompt_row(state.console, question_row);
     state.console.print_text(fitted_message(before, name, after, prompt_columns));
 }
 

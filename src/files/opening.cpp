@@ -4,8 +4,9 @@
 
 #include "files/file_messages.h"
 #include "files/unsaved_changes.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
 #include "picture/questions.h"
+#include "picture/redraws.h"
 #include "platform/file_system.h"
 #include "platform/files_and_program.h"
 #include "platform/numbers.h"
@@ -28,8 +29,8 @@ FileStart read_for_loading(ProgramState& state, const std::string& name, std::si
 }
 
 // The picture in a file that was read; none once the question row has said why not.
-std::optional<PictureData> picture_in(ProgramState& state, const FileStart& start,
-                                      const std::string& name) {
+std::optional<Picture> picture_in(ProgramState& state, const FileStart& start,
+                                  const std::string& name) {
     if (!start.outcome) return std::nullopt;
     PictureDecoding decoding = decode_picture(start.bytes);
     if (!decoding.picture) show_file_message(state, "Not a picture file: ", name);
@@ -38,30 +39,30 @@ std::optional<PictureData> picture_in(ProgramState& state, const FileStart& star
 
 } // namespace
 
-void load_picture_cells(ProgramState& state, const PictureData& picture, bool keep_for_undo) {
-    if (!state.set_grid_size(picture.grid_size)) return;
+void load_picture_cells(ProgramState& state, const Picture& picture, bool keep_for_undo) {
+    if (!state.edits.set_grid_size(picture.grid_size())) return;
     state.screen.fill_box(grid_area.top_left(), grid_area.bottom_right(), 0);
-    draw_grid_lines(state);
-    const int n = state.grid_size();
+    draw_grid_lines(state.screen, state.picture());
+    const int n = picture.grid_size();
     for (int x = 0; x < n; ++x)
         for (int y = 0; y < n; ++y) {
             const std::int16_t value = picture.cell(x, y);
-            state.cells[x][y] = value;
+            state.edits.set_cell(x, y, value);
             if (keep_for_undo) state.undo_cells[x][y] = value;
             // A value outside 0..15 shows in colour 15, as the screen draws any such colour.
-            draw_cell(state, x, y, value);
+            draw_cell(state.screen, state.picture(), x, y, value);
         }
 }
 
 void load_palette_block(ProgramState& state, const Palette& palette) {
     for (int k = 0; k < 16; ++k) {
-        state.palette[k] = palette[k];
+        state.edits.set_palette_entry(k, palette[k]);
         state.screen.set_palette_entry(k, static_cast<std::int32_t>(round_half_even(palette[k])));
     }
 }
 
 void open_picture(ProgramState& state) {
-    clear_prompt_row(state, question_row);
+    clear_prompt_row(state.console, question_row);
     const std::string type =
         ask_line_on_row(state, question_row, "Type of file: ", [](const std::string& word) {
             return word.empty() || word == "qpx" || word == "get";
@@ -69,11 +70,11 @@ void open_picture(ProgramState& state) {
     if (type.empty()) return;
     const std::string extension = "." + type;
 
-    clear_prompt_row(state, question_row);
+    clear_prompt_row(state.console, question_row);
     const std::string name = state.console.ask_line("Enter filename: ");
     if (name.empty()) {
         // The picture stays but loses its name, so the next save asks for one.
-        state.set_file_name("");
+        state.document.set_file_name("");
         return;
     }
     const std::string file = name + extension;
@@ -81,9 +82,9 @@ void open_picture(ProgramState& state) {
         const auto picture =
             picture_in(state, read_for_loading(state, file, largest_picture_file_size), file);
         if (!picture) return;
-        state.set_file_name(name);
+        state.document.set_file_name(name);
         load_picture_cells(state, *picture, false);
-        load_palette_block(state, picture->palette);
+        load_palette_block(state, picture->palette());
         note_picture_saved(state);
     } else {
         const FileStart start = read_for_loading(state, file, palette_block_size);
@@ -93,7 +94,7 @@ void open_picture(ProgramState& state) {
             show_file_message(state, "Not a palette file: ", file);
             return;
         }
-        state.set_file_name(name);
+        state.document.set_file_name(name);
         load_palette_block(state, *decoding.palette);
     }
 }
@@ -104,10 +105,11 @@ void load_startup_picture(ProgramState& state, const std::string& argument,
     const std::string& as_typed = typed.size() == argument.size() ? typed : argument;
     // An argument no longer than an extension has no name part.
     if (argument.size() > extension_length) {
-        state.file_name = left_text(argument, static_cast<int>(argument.size() - extension_length));
-        state.file_name_as_typed = as_typed.substr(0, argument.size() - extension_length);
+        state.document.file_name =
+            left_text(argument, static_cast<int>(argument.size() - extension_length));
+        state.document.file_name_as_typed = as_typed.substr(0, argument.size() - extension_length);
     } else {
-        state.set_file_name("");
+        state.document.set_file_name("");
     }
     const std::string file = resolve_letter_case(state.platform.file_root, as_typed);
     const FileStart start = read_for_loading(state, file, largest_picture_file_size);
@@ -116,11 +118,11 @@ void load_startup_picture(ProgramState& state, const std::string& argument,
     const auto picture = picture_in(state, start, file);
     if (!picture) {
         // A file that cannot be read or is no picture is never overwritten by accident.
-        state.set_file_name("");
+        state.document.set_file_name("");
         return;
     }
     load_picture_cells(state, *picture, true);
-    load_palette_block(state, picture->palette);
+    load_palette_block(state, picture->palette());
     note_picture_saved(state);
 }
 

@@ -22,8 +22,9 @@ void load_startup_picture(ProgramState& state, const std::string& argument,
                           const std::string& typed);
 
 // The picture's size and cells, drawn cell by cell, column by column, on a blacked-out grid
-// area with its new lines; with `keep_for_undo` the cells are also the undo values.
-void load_picture_cells(ProgramState& state, const PictureData& picture, bool keep_for_undo);
+// area with its new lines; with `keep_for_undo` the cells are also the undo values. Cells beyond
+// the new size keep theirs.
+void load_picture_cells(ProgramState& state, const Picture& picture, bool keep_for_undo);
 // The 16 entries, each shown at once; an entry of -1 keeps its screen colour.
 void load_palette_block(ProgramState& state, const Palette& palette);
 

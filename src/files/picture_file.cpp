@@ -83,12 +83,13 @@ PictureDecoding decode_picture(std::span<const std::uint8_t> bytes) {
         result.refusal = std::move(palette.refusal);
         return result;
     }
-    PictureData picture;
-    picture.grid_size = n;
-    picture.cells.resize(static_cast<std::size_t>(n * n));
-    for (std::size_t i = 0; i < picture.cells.size(); ++i)
-        picture.cells[i] = reader.int16_at(2 + 2 * i);
-    picture.palette = *palette.palette;
+    Picture picture;
+    (void)picture.set_grid_size(n);
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            picture.set_cell(x, y, reader.int16_at(2 + 2 * static_cast<std::size_t>(x * n + y)));
+    for (std::size_t k = 0; k < palette.palette->size(); ++k)
+        picture.set_palette_entry(static_cast<int>(k), (*palette.palette)[k]);
     result.picture = std::move(picture);
     return result;
 }
@@ -97,14 +98,14 @@ PaletteDecoding decode_palette(std::span<const std::uint8_t> bytes) {
     return palette_at(Reader(bytes), 0);
 }
 
-std::vector<std::uint8_t> encode_picture(const PictureData& picture) {
-    const int n = picture.grid_size;
-    const std::size_t count = n > 0 ? static_cast<std::size_t>(n) * static_cast<std::size_t>(n) : 0;
-    std::vector<std::uint8_t> bytes(2 + 2 * count + palette_block_size);
+std::vector<std::uint8_t> encode_picture(const Picture& picture) {
+    const int n = picture.grid_size();
+    std::vector<std::uint8_t> bytes(picture_file_size(n));
     std::uint8_t* out = put_int16(bytes.data(), static_cast<std::int16_t>(n));
-    for (std::size_t i = 0; i < count; ++i)
-        out = put_int16(out, i < picture.cells.size() ? picture.cells[i] : std::int16_t{0});
-    for (const float value : picture.palette)
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            out = put_int16(out, picture.cell(x, y));
+    for (const float value : picture.palette())
         out = put_real(out, value);
     return bytes;
 }

@@ -4,7 +4,6 @@
 // little-endian, with no header. Bytes in, bytes out: nothing here touches the program's
 // state, so the loaders, the exchange with other formats and the fuzz targets share it.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,8 +15,6 @@
 
 namespace cellpaint {
 
-using Palette = std::array<float, 16>;
-
 constexpr std::size_t palette_block_size = 64;
 
 // Bytes of a picture of `grid_size` cells per side: the size, the cells and the palette.
@@ -28,21 +25,9 @@ constexpr std::size_t picture_file_size(int grid_size) {
 // Nothing beyond this is ever read from a picture file.
 constexpr std::size_t largest_picture_file_size = picture_file_size(max_grid_size);
 
-struct PictureData {
-    int grid_size = 0;
-    std::vector<std::int16_t> cells; // grid_size x grid_size, column by column
-    Palette palette{};
-
-    std::int16_t cell(int column, int row) const {
-        return cells[static_cast<std::size_t>(column) * static_cast<std::size_t>(grid_size) +
-                     static_cast<std::size_t>(row)];
-    }
-    friend bool operator==(const PictureData&, const PictureData&) = default;
-};
-
 struct PictureDecoding {
-    std::optional<PictureData> picture; // none when the file is refused
-    std::string refusal;                // why it was refused
+    std::optional<Picture> picture; // none when the file is refused
+    std::string refusal;            // why it was refused
 };
 
 struct PaletteDecoding {
@@ -54,14 +39,15 @@ struct PaletteDecoding {
 // other value (NaN, infinities and fractions included) cannot be shown.
 bool valid_palette_value(float value);
 
-// A picture of size 2..100 with a valid palette; cells may hold any value. Bytes missing at the
-// end read as 0, so a short file still decodes; bytes past the content are ignored.
+// A picture of size 2..100 with a valid palette; cells may hold any value, and those beyond the
+// size are 0. Bytes missing at the end read as 0, so a short file still decodes; bytes past the
+// content are ignored.
 PictureDecoding decode_picture(std::span<const std::uint8_t> bytes);
 
 // The 16 entries of a palette file from its first 64 bytes, missing bytes read as 0.
 PaletteDecoding decode_palette(std::span<const std::uint8_t> bytes);
 
 // The picture's bytes, picture_file_size(grid_size) of them.
-std::vector<std::uint8_t> encode_picture(const PictureData& picture);
+std::vector<std::uint8_t> encode_picture(const Picture& picture);
 
 } // namespace cellpaint

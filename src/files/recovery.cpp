@@ -7,7 +7,7 @@
 #include "files/opening.h"
 #include "files/picture_file.h"
 #include "files/unsaved_changes.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
 #include "platform/file_system.h"
 
 namespace cellpaint {
@@ -49,14 +49,15 @@ auto newness(const DirectoryEntry& entry) {
 void keep_unsaved_picture(ProgramState& state) noexcept {
     try {
         const auto& directory = state.platform.recovery_directory;
-        if (!directory || state.loss_agreed || state.kept_for_recovery ||
+        Document& document = state.document;
+        if (!directory || document.loss_agreed || document.kept_for_recovery ||
             !has_unsaved_changes(state))
             return;
-        state.kept_for_recovery = true;
+        document.kept_for_recovery = true;
         FileOutcome outcome = make_private_directories(*directory);
         NewFile file;
         if (outcome) {
-            const std::vector<std::uint8_t> bytes = encode_picture(picture_of(state));
+            const std::vector<std::uint8_t> bytes = encode_picture(state.picture());
             file = write_new_file(*directory, recovery_prefix + local_timestamp(seconds_now()),
                                   std::string(extension), bytes, private_file);
             outcome = file.outcome;
@@ -106,10 +107,10 @@ void load_recovered_picture(ProgramState& state) {
         show_file_message(state, "Not a picture file: ", shown);
         return;
     }
-    state.set_file_name("");
+    state.document.set_file_name("");
     load_picture_cells(state, *decoding.picture, true);
-    load_palette_block(state, decoding.picture->palette);
-    state.saved_nowhere = true;
+    load_palette_block(state, decoding.picture->palette());
+    state.document.saved_nowhere = true;
 }
 
 } // namespace cellpaint

@@ -5,8 +5,9 @@
 #include "files/file_messages.h"
 #include "files/picture_file.h"
 #include "files/unsaved_changes.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
 #include "picture/questions.h"
+#include "picture/redraws.h"
 #include "platform/file_system.h"
 #include "platform/files_and_program.h"
 
@@ -28,17 +29,17 @@ bool yes(std::string_view answer) {
 }
 
 bool save_file_question(ProgramState& state) {
-    clear_prompt_row(state, question_row);
+    clear_prompt_row(state.console, question_row);
     return yes(state.console.ask_text("Save File (Y/N) "));
 }
 
 // The name question after a failed save: the same, but an empty answer gives up; false then.
 bool ask_file_name_again(ProgramState& state) {
-    clear_prompt_row(state, question_row);
+    clear_prompt_row(state.console, question_row);
     bool given = true;
     ask_text_on_row(state, question_row, changes_name_question, [&](const std::string& name) {
         given = !name.empty();
-        if (given) state.set_file_name(name);
+        if (given) state.document.set_file_name(name);
         return !given || valid_file_name(name);
     });
     return given;
@@ -51,24 +52,25 @@ bool valid_file_name(std::string_view name) {
 }
 
 void ask_file_name(ProgramState& state, std::string_view prompt, bool force) {
-    if (!force && valid_file_name(state.file_name)) return;
-    clear_prompt_row(state, question_row);
+    if (!force && valid_file_name(state.document.file_name)) return;
+    clear_prompt_row(state.console, question_row);
     // Each answer goes straight into the name, a refused one too, until a valid one comes.
     ask_text_on_row(state, question_row, prompt, [&](const std::string& name) {
-        state.set_file_name(name);
+        state.document.set_file_name(name);
         return valid_file_name(name);
     });
 }
 
 bool write_picture_file(ProgramState& state) {
-    const std::string shown = state.file_name + ".qpx";
+    const Document& document = state.document;
+    const std::string shown = document.file_name + ".qpx";
     // A name from the command line names the file it was read from, whatever its letter case.
     const std::string target =
-        state.file_name_as_typed
-            ? resolve_letter_case(state.platform.file_root, *state.file_name_as_typed + ".qpx")
+        document.file_name_as_typed
+            ? resolve_letter_case(state.platform.file_root, *document.file_name_as_typed + ".qpx")
             : shown;
     const FileOutcome outcome =
-        write_file_start(state.platform.file_root, target, encode_picture(picture_of(state)));
+        write_file_start(state.platform.file_root, target, encode_picture(state.picture()));
     if (outcome) {
         note_picture_saved(state);
         return true;
@@ -90,14 +92,14 @@ void save_file_as(ProgramState& state) {
 }
 
 bool save_changes_prompt(ProgramState& state) {
-    if (state.file_name.empty()) state.set_file_name(std::string(untitled));
-    clear_prompt_row(state, question_row);
+    if (state.document.file_name.empty()) state.document.set_file_name(std::string(untitled));
+    clear_prompt_row(state.console, question_row);
     const std::string before = "Save changes in file ";
     state.console.print_text(before);
-    state.console.print_text(
-        fitted_message("", state.file_name, ".qpx", changes_question_width - before.size()));
+    state.console.print_text(fitted_message("", state.document.file_name, ".qpx",
+                                            changes_question_width - before.size()));
     if (!yes(state.console.ask_text(""))) return true;
-    ask_file_name(state, changes_name_question, state.file_name == untitled);
+    ask_file_name(state, changes_name_question, state.document.file_name == untitled);
     // Ending or starting again now would lose the picture: the user gives another name or
     // gives up.
     while (!write_picture_file(state)) {

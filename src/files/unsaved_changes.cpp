@@ -1,8 +1,6 @@
 #include "files/unsaved_changes.h"
 
-#include <algorithm>
-
-#include "picture/picture.h"
+#include "picture/program_state.h"
 
 namespace cellpaint {
 
@@ -12,34 +10,24 @@ constexpr std::string_view program_name = "cellpaint";
 
 } // namespace
 
-PictureData picture_of(const ProgramState& state) {
-    PictureData picture;
-    const int n = state.grid_size();
-    picture.grid_size = n;
-    picture.cells.reserve(static_cast<std::size_t>(n * n));
-    for (int x = 0; x < n; ++x)
-        picture.cells.insert(picture.cells.end(), state.cells[x].begin(),
-                             state.cells[x].begin() + n);
-    picture.palette = state.palette;
-    return picture;
-}
-
 void note_picture_saved(ProgramState& state) {
-    state.saved_picture = encode_picture(picture_of(state));
-    state.saved_nowhere = false;
+    state.document.saved_picture = encode_picture(state.picture());
+    state.document.saved_nowhere = false;
 }
 
 bool has_unsaved_changes(const ProgramState& state) {
-    if (state.saved_nowhere) return true;
+    const Document& document = state.document;
+    if (document.saved_nowhere) return true;
     // Before start-up has drawn the picture there is nothing to lose.
-    if (state.saved_picture.empty()) return false;
-    return encode_picture(picture_of(state)) != state.saved_picture;
+    if (document.saved_picture.empty()) return false;
+    return encode_picture(state.picture()) != document.saved_picture;
 }
 
 std::string window_title(const ProgramState& state) {
     std::string name = "untitled";
-    if (!state.file_name.empty()) {
-        const std::string& shown = state.file_name_as_typed.value_or(state.file_name);
+    const Document& document = state.document;
+    if (!document.file_name.empty()) {
+        const std::string& shown = document.file_name_as_typed.value_or(document.file_name);
         name = shown.substr(shown.rfind('/') + 1) + ".qpx";
     }
     if (has_unsaved_changes(state)) name += '*';

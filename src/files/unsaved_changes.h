@@ -14,9 +14,6 @@ namespace cellpaint {
 
 class ProgramState;
 
-// The picture as a save writes it: the grid size, its cells and the palette.
-PictureData picture_of(const ProgramState& state);
-
 // The picture as it is now is the one in its file.
 void note_picture_saved(ProgramState& state);
 

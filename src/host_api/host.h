@@ -24,15 +24,22 @@ struct ProgramEnd {
 };
 
 // A key as the program sees it: a character (code 1..255), or code 0 with a PC scan code.
+// Ctrl with Shift and a letter types the same character as Ctrl and the letter; `shift` tells
+// the two apart for the keys that mean something else with Shift (Ctrl+Shift+Z redoes).
 struct Key {
     std::uint8_t code = 0;
     std::uint8_t scan = 0;
+    bool shift = false;
     friend bool operator==(const Key&, const Key&) = default;
 };
 
-// The pointer as the mouse driver reports it: button bits (1 left, 2 right, 4 middle) and the
-// position in screen pixels.
+// The pointer as the mouse driver reports it: button bits and the position in screen pixels.
 struct PointerReading {
+    static constexpr std::int16_t left = 1;
+    static constexpr std::int16_t right = 2;
+    static constexpr std::int16_t left_and_right = left | right;
+    static constexpr std::int16_t middle = 4;
+
     std::int16_t buttons = 0;
     std::int16_t x = 0;
     std::int16_t y = 0;
@@ -69,8 +76,9 @@ class Host {
     // The oldest buffered key, taken from the buffer; nullopt at once when there is none.
     virtual std::optional<Key> take_key() = 0;
 
-    // Whether a key is buffered, leaving it there.
-    virtual bool key_waiting() = 0;
+    // The oldest buffered key, left in the buffer; nullopt when there is none.
+    virtual std::optional<Key> peek_key() = 0;
+    bool key_waiting() { return peek_key().has_value(); }
 
     // Drop every buffered key.
     virtual void discard_keys() = 0;
@@ -100,8 +108,15 @@ class Host {
     // frame only; row 0 shows none.
     virtual void show_edit_cursor(int row, int column, bool insert) = 0;
 
-    // The window's title; a host without a title ignores it.
+    // The window's title, UTF-8; a host without a title ignores it.
     virtual void set_title(const std::string& title) { (void)title; }
+
+    // A short note shown in the title in place of the program's title until `seconds` have
+    // passed on the host clock or the next note comes; a host without a title ignores it.
+    virtual void show_title_note(const std::string& note, double seconds) {
+        (void)note;
+        (void)seconds;
+    }
 
     // True once the user asked to close the window; the request stays until the program ends
     // or the program forgets it.

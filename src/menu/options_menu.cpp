@@ -7,7 +7,7 @@
 #include "files/saving.h"
 #include "files/unsaved_changes.h"
 #include "menu/picture_commands.h"
-#include "picture/picture.h"
+#include "picture/redraws.h"
 #include "platform/keys.h"
 
 namespace cellpaint {
@@ -19,24 +19,35 @@ constexpr const char* label_texts[label_count] = {
     "New",          "Open",         "Dimmension", "Change color on screen", "Copy part of picture",
     "Exit"};
 
-constexpr int left_button = 1;
-
-void new_picture(ProgramState& state) {
-    if (save_changes_prompt(state)) state.new_requested = 1;
+Outcome new_picture(ProgramState& state) {
+    return save_changes_prompt(state) ? Outcome::new_requested : Outcome::go_on;
 }
 
-void exit_program(ProgramState& state) {
-    if (!save_changes_prompt(state)) return;
+Outcome exit_program(ProgramState& state) {
+    if (!save_changes_prompt(state)) return Outcome::go_on;
     // Answered either way, the question settled what becomes of the picture.
-    state.loss_agreed = true;
-    end_program(state.platform.channel);
+    state.document.loss_agreed = true;
+    return Outcome::end;
+}
+
+// A command that always leaves the menu open.
+template <void (*command)(ProgramState&)> Outcome then_go_on(ProgramState& state) {
+    command(state);
+    return Outcome::go_on;
 }
 
 // In the order of `menu_items`.
-using Command = void (*)(ProgramState&);
-constexpr std::array<Command, menu_items.size()> item_commands{
-    save_library, save_file,          save_file_as,   save_library_as,       new_picture,
-    open_picture, set_grid_dimension, replace_colour, copy_preview_to_cells, exit_program};
+using Command = Outcome (*)(ProgramState&);
+constexpr std::array<Command, menu_items.size()> item_commands{then_go_on<save_library>,
+                                                               then_go_on<save_file>,
+                                                               then_go_on<save_file_as>,
+                                                               then_go_on<save_library_as>,
+                                                               new_picture,
+                                                               then_go_on<open_picture>,
+                                                               then_go_on<set_grid_dimension>,
+                                                               then_go_on<replace_colour>,
+                                                               then_go_on<copy_preview_to_cells>,
+                                                               exit_program};
 
 std::optional<std::size_t> item_at(int x, int y) {
     for (std::size_t k = 0; k < menu_items.size(); ++k)
@@ -79,41 +90,47 @@ void build_label_images(ProgramState& state) {
     }
 }
 
-void options_menu(ProgramState& state) {
+Outcome options_menu(ProgramState& state) {
     state.console.pause_seconds(1);
     draw_panel(state);
-    std::int16_t button_state = 0, pointer_x = 0, pointer_y = 0;
+    PointerReading reading;
     for (;;) {
         // Each pass waits in the host's reading, so a held button repeats its command at the
         // host's pace and not as fast as the processor allows.
-        std::int16_t function = read_pointer;
-        state.mouse.mouse_call(function, button_state, pointer_x, pointer_y);
-        state.press.note(button_state, pointer_x, pointer_y);
-        if (state.host.close_requested()) close_program(state);
+        reading = state.mouse.read_pointer(reading);
+        if (state.host.close_requested()) {
+            const Outcome outcome = close_program(state);
+            if (outcome != Outcome::go_on) return outcome;
+        }
 
-        const bool left = button_state == left_button;
+        const bool left = reading.buttons == PointerReading::left;
         // A press that began elsewhere and slid onto the bar or an item does nothing there.
-        if (left && menu_bar.strictly_contains(pointer_x, pointer_y) &&
-            state.press.began_in(menu_bar))
+        if (left && menu_bar.strictly_contains(reading.x, reading.y) &&
+            state.press_began_in(menu_bar))
             break;
         if (state.console.poll_key_value() == keys::esc) break;
         if (!left) continue;
-        const std::optional<std::size_t> k = item_at(pointer_x, pointer_y);
-        if (!k || !state.press.began_in(menu_items[*k].box())) continue;
-        item_commands[*k](state);
-        if (state.new_requested == 1) return;
+        const std::optional<std::size_t> k = item_at(reading.x, reading.y);
+        if (!k || !state.press_began_in(menu_items[*k].box())) continue;
+        // Each command that changes the picture is one step of the history, named as its item.
+        state.history.begin_step(label_texts[menu_items[*k].label]);
+        const Outcome outcome = item_commands[*k](state);
+        state.history.end_step();
+        if (outcome != Outcome::go_on) return outcome;
         show_window_title(state);
     }
     close_menu(state);
+    return Outcome::go_on;
 }
 
 void save_library(ProgramState&) {}
 
 void save_library_as(ProgramState&) {}
 
-void close_program(ProgramState& state) {
-    exit_program(state);
+Outcome close_program(ProgramState& state) {
+    const Outcome outcome = exit_program(state);
     state.host.forget_close_request();
+    return outcome;
 }
 
 } // namespace cellpaint

@@ -1,16 +1,15 @@
 #pragma once
 
-namespace cellpaint {
+#include "picture/program_state.h"
 
-class ProgramState;
+namespace cellpaint {
 
 // Prints, boxes and captures the 11 menu label images; leaves the last one on the screen.
 void build_label_images(ProgramState& state);
 
-// The drop-down menu under the bar, open until its bar is clicked again or Esc is pressed.
-// Returns at once after New, with `new_requested` set and the panel still drawn; does not
-// return after Exit.
-void options_menu(ProgramState& state);
+// The drop-down menu under the bar, open until its bar is clicked again or Esc is pressed
+// (go on). New and Exit leave it at once, the panel still drawn, with what they ask for.
+Outcome options_menu(ProgramState& state);
 
 // The library items are kept for their place in the menu; they do nothing.
 void save_library(ProgramState& state);
@@ -18,6 +17,6 @@ void save_library_as(ProgramState& state);
 
 // Acts on the user's request to close the window: the question Exit asks, then the end. When
 // the picture has to stay (a save that failed) the program goes on and the request is dropped.
-void close_program(ProgramState& state);
+Outcome close_program(ProgramState& state);
 
 } // namespace cellpaint

@@ -1,7 +1,8 @@
 #include "menu/picture_commands.h"
 
-#include "picture/picture.h"
+#include "picture/program_state.h"
 #include "picture/questions.h"
+#include "picture/redraws.h"
 
 namespace cellpaint {
 
@@ -18,45 +19,45 @@ std::int16_t ask_colour(ProgramState& state, int row, const char* prompt) {
 } // namespace
 
 void set_grid_dimension(ProgramState& state) {
-    clear_prompt_row(state, question_row);
+    clear_prompt_row(state.console, question_row);
     // Only a size that divides the grid area gives cells that meet the lines; the lower bound
     // is tested before the division.
     ask_integer_on_row(state, question_row, "Dimmension of pole ", [&](std::int16_t n) {
         return n <= max_grid_size && n >= min_grid_size && grid_side % n == 0 &&
-               state.set_grid_size(n);
+               state.edits.set_grid_size(n);
     });
     state.screen.fill_box(grid_area.top_left(), grid_area.bottom_right(), 0);
     state.screen.fill_box(preview_clearing.top_left(), preview_clearing.bottom_right(), 0);
-    draw_grid_lines(state);
-    draw_picture(state);
+    draw_grid_lines(state.screen, state.picture());
+    draw_picture(state.screen, state.picture());
 }
 
 void replace_colour(ProgramState& state) {
-    clear_prompt_row(state, from_colour_row);
-    clear_prompt_row(state, to_colour_row);
+    clear_prompt_row(state.console, from_colour_row);
+    clear_prompt_row(state.console, to_colour_row);
     const std::int16_t from = ask_colour(state, from_colour_row, "Change color : ");
     const std::int16_t to = ask_colour(state, to_colour_row, "To color : ");
-    const int n = state.grid_size();
+    const int n = state.picture().grid_size();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            if (state.cells[i][j] != from) continue;
+            if (state.picture().cell(i, j) != from) continue;
             state.undo_cells[i][j] = from;
-            state.cells[i][j] = to;
-            draw_cell(state, i, j, to);
+            state.edits.set_cell(i, j, to);
+            draw_cell(state.screen, state.picture(), i, j, to);
         }
 }
 
 void copy_preview_to_cells(ProgramState& state) {
     state.console.set_cursor(1, 1);
     state.console.print_line("ResPalette");
-    const int n = state.grid_size();
+    const int n = state.picture().grid_size();
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
             const PixelPosition p = preview_pixel(i, j);
-            state.cells[i][j] = static_cast<std::int16_t>(state.screen.get_pixel(p.x, p.y));
+            state.edits.set_cell(i, j, static_cast<std::int16_t>(state.screen.get_pixel(p.x, p.y)));
         }
-    draw_grid_lines(state);
-    draw_picture(state);
+    draw_grid_lines(state.screen, state.picture());
+    draw_picture(state.screen, state.picture());
 }
 
 } // namespace cellpaint

@@ -1,6 +1,7 @@
 #include "picture/questions.h"
 
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 
 namespace cellpaint {
 
@@ -13,8 +14,8 @@ Answer ask_on_row(ProgramState& state, int row, Ask ask, const Accept& accept) {
         Answer answer = ask();
         if (accept(answer)) return answer;
         state.console.beep();
-        clear_prompt_row(state, row);
-        if (row == first_prompt_row) draw_bottom_grid_line(state);
+        clear_prompt_row(state.console, row);
+        if (row == first_prompt_row) draw_bottom_grid_line(state.screen);
     }
 }
 

@@ -294,6 +294,12 @@ std::optional<Key> Console::poll_key_value() {
     return host_.take_key();
 }
 
+bool Console::take_key_if(Key key) {
+    if (host_.peek_key() != key) return false;
+    (void)host_.take_key();
+    return true;
+}
+
 std::string Console::poll_key() {
     const auto key = poll_key_value();
     if (!key) return {};

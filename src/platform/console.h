@@ -51,6 +51,8 @@ class Console {
     std::string poll_key();
     // The same poll as a key value, to compare with the names in platform/keys.h.
     std::optional<Key> poll_key_value();
+    // Takes the oldest key only when it is `key`; any other stays for whoever reads next.
+    bool take_key_if(Key key);
     void pause_seconds(std::int32_t n);
     static constexpr float max_tone_ticks = 65535;
     // Duration in clock ticks of 1/18.2 s, at most max_tone_ticks; returns while the tone sounds.

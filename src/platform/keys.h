@@ -22,6 +22,10 @@ constexpr Key ctrl(char key) {
     return character(static_cast<std::uint8_t>(key & 0x1F));
 }
 
+constexpr Key ctrl_shift(char key) {
+    return {static_cast<std::uint8_t>(key & 0x1F), 0, true};
+}
+
 constexpr Key ctrl_c = ctrl('C');
 constexpr Key backspace = character(8);
 constexpr Key tab = character(9);

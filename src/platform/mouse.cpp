@@ -1,7 +1,5 @@
 #include "platform/mouse.h"
 
-#include "host_api/host.h"
-
 namespace cellpaint {
 
 void Mouse::mouse_call(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
@@ -25,13 +23,13 @@ void Mouse::mouse_call(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std
 
 void Mouse::call_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, std::int16_t& dx) {
     switch (ax) {
-    case show_pointer:
+    case MouseFunction::show_pointer:
         host_.show_pointer(true);
         break;
-    case hide_pointer:
+    case MouseFunction::hide_pointer:
         host_.show_pointer(false);
         break;
-    case read_pointer: {
+    case MouseFunction::read_pointer: {
         const PointerReading reading = host_.read_pointer();
         bx = reading.buttons;
         cx = reading.x;
@@ -43,13 +41,23 @@ void Mouse::call_driver(std::int16_t& ax, std::int16_t& bx, std::int16_t& cx, st
     }
 }
 
+PointerReading Mouse::read_pointer(PointerReading last) {
+    std::int16_t function = MouseFunction::read_pointer;
+    mouse_call(function, last.buttons, last.x, last.y);
+    if (last.buttons == 0)
+        press_start_.reset();
+    else if (!press_start_)
+        press_start_ = PixelPosition{last.x, last.y};
+    return last;
+}
+
 void Mouse::mouse_show() {
-    std::int16_t ax = show_pointer, bx = 0, cx = 0, dx = 0;
+    std::int16_t ax = MouseFunction::show_pointer, bx = 0, cx = 0, dx = 0;
     mouse_call(ax, bx, cx, dx);
 }
 
 void Mouse::mouse_hide() {
-    std::int16_t ax = hide_pointer, bx = 0, cx = 0, dx = 0;
+    std::int16_t ax = MouseFunction::hide_pointer, bx = 0, cx = 0, dx = 0;
     mouse_call(ax, bx, cx, dx);
 }
 

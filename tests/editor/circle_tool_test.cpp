@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "editor/editing_loop.h"
 #include "editor/editor_fixture.h"
+#include "files/picture_file.h"
 #include "support/screen_text.h"
 
 namespace cellpaint::testing {
@@ -20,7 +22,7 @@ class CircleToolTest : public EditorFixture {
         std::set<std::pair<int, int>> found;
         for (int i = 0; i < max_grid_size; ++i)
             for (int j = 0; j < max_grid_size; ++j)
-                if (state.cells[i][j] == colour) found.insert({i, j});
+                if (state.picture().cell(i, j) == colour) found.insert({i, j});
         return found;
     }
 };
@@ -31,7 +33,7 @@ const std::set<std::pair<int, int>> radius_3 = {
     {3, 1}, {-3, 1}, {3, -1}, {-3, -1}, {2, 2}, {-2, 2}, {2, -2}, {-2, -2}};
 
 TEST_F(CircleToolTest, DrawsAroundTheCentreCellTakesItIntoThePictureAndReports) {
-    state.cells[0][0] = 9;
+    state.edits.set_cell(0, 0, 9);
     host.reading(0, 0, 0).reading(1, 105, 145).type("3\r");
     const int status = run([&] { circle_tool(state); });
     EXPECT_EQ(status, -1);
@@ -59,12 +61,12 @@ TEST_F(CircleToolTest, DrawsAroundTheCentreCellTakesItIntoThePictureAndReports) 
 }
 
 TEST_F(CircleToolTest, UndoBringsBackThePictureFromBeforeTheCircle) {
-    state.cells[5][4] = 2;
+    state.edits.set_cell(5, 4, 2);
     host.reading(1, 630, 470).reading(0, 0, 0).reading(1, 105, 145).type("3\r");
     host.reading(0, 0, 0).reading(1, 10, 450);
     run_loop();
     EXPECT_EQ(cells_of(4).size(), 0u);
-    EXPECT_EQ(state.cells[5][4], 2);
+    EXPECT_EQ(state.picture().cell(5, 4), 2);
 }
 
 TEST_F(CircleToolTest, CentreOutsideThePictureChangesNoCell) {
@@ -77,9 +79,9 @@ TEST_F(CircleToolTest, CentreOutsideThePictureChangesNoCell) {
 
 // The fixed parts of the screen a circle can run over.
 void draw_surroundings(Session& s) {
-    draw_grid_lines(s.state);
-    draw_colour_bar(s.state);
-    draw_preview_frame(s.state, 15);
+    draw_grid_lines(s.state.screen, s.state.picture());
+    draw_colour_bar(s.state.screen);
+    draw_preview_frame(s.state.screen, s.state.picture(), 15);
     s.platform.screen.fill_box(menu_bar.top_left(), menu_bar.bottom_right(), menu_bar_colour);
 }
 
@@ -103,21 +105,21 @@ TEST_F(CircleToolTest, TheCircleStaysInsideThePicturesSquare) {
         SCOPED_TRACE(c.name);
         Session s;
         s.state.current_colour = 4;
-        s.state.cells[7][3] = 9;
+        s.state.edits.set_cell(7, 3, 9);
         draw_surroundings(s);
-        draw_picture(s.state);
+        draw_picture(s.state.screen, s.state.picture());
         s.host.reading(1, c.x, c.y).type(c.radius);
         circle_tool(s.state);
 
         Session expected;
-        expected.state.cells = s.state.cells;
+        set_cells(expected.state, s.state.picture().cells());
         draw_surroundings(expected);
-        draw_picture(expected.state);
-        draw_preview(expected.state);
+        draw_picture(expected.state.screen, expected.state.picture());
+        draw_preview(expected.state.screen, expected.state.picture());
         std::size_t taken = 0;
         for (int i = 0; i < 20; ++i)
             for (int j = 0; j < 20; ++j)
-                taken += s.state.cells[i][j] == 4;
+                taken += s.state.picture().cell(i, j) == 4;
         EXPECT_EQ(taken, c.cells_taken);
         for (int y = 0; y < RasterScreen::height; ++y)
             for (int x = 0; x < RasterScreen::width; ++x) {
@@ -159,8 +161,8 @@ TEST_F(CircleToolTest, RadiusZeroAndANegativeRadiusAskedAgain) {
         s.host.reading(1, 105, 145).idle(1).type(c.answers);
         circle_tool(s.state);
         EXPECT_EQ(s.host.tones().size(), c.tones);
-        EXPECT_EQ(s.state.cells[5][7], 4);
-        EXPECT_EQ(s.state.cells[5][6], 0);
+        EXPECT_EQ(s.state.picture().cell(5, 7), 4);
+        EXPECT_EQ(s.state.picture().cell(5, 6), 0);
         EXPECT_EQ(text_at(s.platform.screen.pixels(), 28, 1, 10), c.row_28);
         EXPECT_EQ(s.platform.screen.cursor_row, 29) << "no scrolling";
     }
@@ -188,23 +190,42 @@ TEST_F(CircleToolTest, TakesTheCircleEvenWhereThePreviewWasNotDrawnYet) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
-        s.state.cells[5][7] = static_cast<std::int16_t>(c.cell_before);
+        s.state.edits.set_cell(5, 7, static_cast<std::int16_t>(c.cell_before));
         s.state.undo_cells[0][0] = 9;
         s.state.current_colour = static_cast<std::int16_t>(c.colour);
         s.host.reading(1, 105, 145).type("\r");
         circle_tool(s.state);
-        EXPECT_EQ(s.state.cells[5][7], c.colour);
+        EXPECT_EQ(s.state.picture().cell(5, 7), c.colour);
         EXPECT_EQ(s.state.undo_cells[0][0], c.changes ? 0 : 9)
             << "undo store taken only on a change";
     }
 }
 
-TEST_F(CircleToolTest, AWindowCloseEndsTheWaitForTheCentre) {
-    host.reading(0, 0, 0).close().reading(0, 0, 0).reading(1, 105, 145).type("3\r");
-    EXPECT_EQ(run([&] { circle_tool(state); }), -1);
-    EXPECT_TRUE(host.tones().empty());
-    EXPECT_TRUE(cells_of(4).empty());
-    EXPECT_TRUE(host.close_requested());
+TEST(CircleToolWait, EndsTheProgramAsTheEditingLoopWould) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedHost&)> script;
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        {"a window close asks the save-changes question",
+         [](ScriptedHost& h) { h.close().reading(0, 0, 0).type("n\r"); }, true},
+        {"Ctrl+End ends at once", [](ScriptedHost& h) { h.key(keys::ctrl_end).reading(0, 0, 0); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        s.state.document.saved_picture = encode_picture(s.state.picture());
+        s.state.edits.set_cell(0, 0, 3); // an unsaved change
+        s.host.reading(0, 0, 0);
+        c.script(s.host);
+        s.host.reading(1, 105, 145).type("3\r");
+        EXPECT_EQ(s.run_outcome([&] { return circle_tool(s.state); }), 0);
+        EXPECT_TRUE(s.host.tones().empty()) << "no centre taken";
+        EXPECT_EQ(text_at(s.platform.screen.pixels(), 28, 1, 21) == "Save changes in file ",
+                  c.asked);
+    }
 }
 
 } // namespace

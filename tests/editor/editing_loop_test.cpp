@@ -71,7 +71,7 @@ TEST_F(EditingLoopTest, PressesActOnlyStrictlyInsideTheirAreas) {
         Session s;
         for (int i = 0; i < 20; ++i)
             for (int j = 0; j < 20; ++j)
-                s.state.cells[i][j] = 3;
+                s.state.edits.set_cell(i, j, 3);
         s.host.reading(1, 440, 5).reading(0, 0, 0).reading(c.buttons, c.x, c.y);
         s.run_loop();
 
@@ -83,7 +83,7 @@ TEST_F(EditingLoopTest, PressesActOnlyStrictlyInsideTheirAreas) {
                 int expected = expected_all;
                 if (i == c.x / 20 && j == c.y / 20 && c.effect == Effect::paint) expected = 2;
                 if (i == c.x / 20 && j == c.y / 20 && c.effect == Effect::erase) expected = 0;
-                ASSERT_EQ(s.state.cells[i][j], expected) << "cell " << i << "," << j;
+                ASSERT_EQ(s.state.picture().cell(i, j), expected) << "cell " << i << "," << j;
             }
         EXPECT_EQ(s.state.current_colour, c.colour);
         EXPECT_EQ(s.host.now() >= 0.3, c.effect == Effect::circle) << "circle tool pause";
@@ -110,17 +110,17 @@ TEST_F(EditingLoopTest, UndoKeepsTheValueFromBeforeTheLastRealChange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
-        s.state.cells[1][1] = static_cast<std::int16_t>(c.before);
+        s.state.edits.set_cell(1, 1, static_cast<std::int16_t>(c.before));
         s.state.undo_cells[1][1] = 7;
         s.host.reading(1, 440, 5).reading(0, 0, 0).reading(c.buttons, 25, 25, c.passes);
         s.host.reading(0, 0, 0).reading(1, 10, 420);
         s.run_loop();
-        EXPECT_EQ(s.state.cells[1][1], c.after_undo);
+        EXPECT_EQ(s.state.picture().cell(1, 1), c.after_undo);
     }
 }
 
 TEST_F(EditingLoopTest, PaintAndEraseDrawTheCellInteriorOnly) {
-    draw_grid_lines(state);
+    draw_grid_lines(state.screen, state.picture());
     host.reading(1, 440, 5).reading(1, 25, 39).snapshot().reading(2, 39, 25);
     run_loop();
     const Frame& painted = host.snapshots().at(0);
@@ -138,12 +138,12 @@ TEST_F(EditingLoopTest, PaintAndEraseDrawTheCellInteriorOnly) {
 
 TEST_F(EditingLoopTest, UndoRestoresEveryCellAndASecondUndoChangesNothing) {
     // Cell (0,0): 0 -> 2 -> 6; cell (1,0): 0 -> 2.
-    host.reading(1, 440, 5).reading(1, 10, 10).reading(1, 30, 10);
-    host.reading(1, 500, 5).reading(1, 10, 10);
+    host.reading(1, 440, 5).reading(1, 10, 10).reading(1, 30, 10).reading(0, 0, 0);
+    host.reading(1, 500, 5).reading(0, 0, 0).reading(1, 10, 10);
     host.reading(1, 10, 450).reading(0, 0, 0).reading(1, 10, 450);
     run_loop();
-    EXPECT_EQ(state.cells[0][0], 2);
-    EXPECT_EQ(state.cells[1][0], 0);
+    EXPECT_EQ(state.picture().cell(0, 0), 2);
+    EXPECT_EQ(state.picture().cell(1, 0), 0);
     EXPECT_EQ(preview(0, 0), 2);
     EXPECT_EQ(pixel(10, 10), 2) << "grid area redrawn";
     EXPECT_EQ(pixel(20, 5), 15) << "grid lines redrawn";
@@ -153,8 +153,8 @@ TEST_F(EditingLoopTest, UndoRightAfterStartClearsThePicture) {
     set_picture({"12", "34"});
     host.reading(1, 100, 430);
     run_loop();
-    EXPECT_EQ(state.cells[0][0], 0);
-    EXPECT_EQ(state.cells[1][1], 0);
+    EXPECT_EQ(state.picture().cell(0, 0), 0);
+    EXPECT_EQ(state.picture().cell(1, 1), 0);
 }
 
 TEST_F(EditingLoopTest, PreviewFollowsTheCellsAfterLeftAndRightPasses) {
@@ -214,7 +214,7 @@ TEST_F(EditingLoopTest, CtrlEndAndAWindowCloseEndTheProgram) {
     for (const Case c : {Case{"Ctrl+End", false}, Case{"window close", true}}) {
         SCOPED_TRACE(c.name);
         Session s;
-        s.state.cells[0][0] = 4;
+        s.state.edits.set_cell(0, 0, 4);
         // Ctrl+End is taken before the buttons of the same pass.
         s.host.reading(1, 10, 450);
         if (c.close)
@@ -224,7 +224,7 @@ TEST_F(EditingLoopTest, CtrlEndAndAWindowCloseEndTheProgram) {
         s.host.reading(0, 0, 0);
         EXPECT_EQ(s.run_loop(), 0);
         EXPECT_FALSE(s.host.script_exhausted());
-        EXPECT_EQ(s.state.cells[0][0], 4);
+        EXPECT_EQ(s.state.picture().cell(0, 0), 4);
     }
 }
 
@@ -241,14 +241,14 @@ TEST_F(EditingLoopTest, OtherKeysAreDropped) {
 
 TEST_F(EditingLoopTest, PressesBeyondAPictureThatDoesNotFillTheGridAreIgnored) {
     // Size 9 has a pitch of 44: x 396..398 would be column 9, outside the picture.
-    ASSERT_TRUE(state.set_grid_size(9));
+    ASSERT_TRUE(state.edits.set_grid_size(9));
     host.reading(1, 440, 5).reading(1, 397, 10).reading(2, 10, 397).reading(3, 397, 397);
     host.reading(0, 0, 0).reading(1, 390, 10);
     run_loop();
     for (int i = 0; i < max_grid_size; ++i)
         for (int j = 0; j < max_grid_size; ++j) {
             const int expected = (i == 8 && j == 0) ? 2 : 0;
-            ASSERT_EQ(state.cells[i][j], expected) << i << "," << j;
+            ASSERT_EQ(state.picture().cell(i, j), expected) << i << "," << j;
             ASSERT_EQ(state.undo_cells[i][j], 0) << i << "," << j;
         }
     EXPECT_EQ(pixel(440, 40), 0) << "cell 9 would reach into the preview area";
@@ -279,7 +279,7 @@ TEST_F(EditingLoopTest, FastDragsPaintEveryCellOnTheWay) {
         // Every cell holds 3 and undo would keep it: whatever the stroke does, undo is exact.
         for (int i = 0; i < 20; ++i)
             for (int j = 0; j < 20; ++j)
-                s.state.cells[i][j] = s.state.undo_cells[i][j] = 3;
+                s.state.edits.set_cell(i, j, s.state.undo_cells[i][j] = 3);
         s.host.reading(1, 440, 5).reading(0, 0, 0);
         // From the first cell to the last; the last step may be shorter.
         for (int x = 10; x < 390 + c.step; x += c.step)
@@ -296,7 +296,7 @@ TEST_F(EditingLoopTest, FastDragsPaintEveryCellOnTheWay) {
         }
         for (int i = 0; i < 20; ++i)
             for (int j = 0; j < 20; ++j)
-                ASSERT_EQ(s.state.cells[i][j], 3) << "undone, cell " << i << "," << j;
+                ASSERT_EQ(s.state.picture().cell(i, j), 3) << "undone, cell " << i << "," << j;
     }
 }
 
@@ -316,9 +316,9 @@ TEST_F(EditingLoopTest, StrokesFollowTheScreensLineRuleOnCells) {
          {{1, 10, 10}, {1, 50, 10}, {1, 50, 50}},
          {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}},
         {"letting go ends the stroke", {{1, 10, 10}, {0, 0, 0}, {1, 90, 10}}, {{0, 0}, {4, 0}}},
-        {"leaving the grid ends the stroke",
+        {"a stroke that leaves the grid and comes back meets its edge",
          {{1, 10, 390}, {1, 10, 420}, {1, 90, 390}},
-         {{0, 19}, {4, 19}}},
+         {{0, 19}, {3, 19}, {4, 19}}},
         {"the other button starts its own stroke", {{2, 10, 10}, {1, 90, 10}}, {{4, 0}}},
     };
     for (const Case& c : cases) {
@@ -331,7 +331,7 @@ TEST_F(EditingLoopTest, StrokesFollowTheScreensLineRuleOnCells) {
         std::set<std::pair<int, int>> painted;
         for (int i = 0; i < 20; ++i)
             for (int j = 0; j < 20; ++j)
-                if (s.state.cells[i][j] == 2) painted.insert({i, j});
+                if (s.state.picture().cell(i, j) == 2) painted.insert({i, j});
         EXPECT_EQ(painted, c.painted);
     }
 }
@@ -366,12 +366,12 @@ TEST_F(EditingLoopTest, UndoAndTheCircleToolAnswerPressesNotSlides) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
-        s.state.cells[0][0] = 3;
+        s.state.edits.set_cell(0, 0, 3);
         for (const Reading& r : c.path)
             s.host.reading(r.buttons, r.x, r.y);
         s.host.type("\r"); // the radius, if the tool asks
         s.run_loop();
-        EXPECT_EQ(s.state.cells[0][0], c.undoes ? 0 : 3);
+        EXPECT_EQ(s.state.picture().cell(0, 0), c.undoes ? 0 : 3);
         EXPECT_EQ(s.host.tones().size(), c.circle ? 1u : 0u);
     }
 }
@@ -413,8 +413,8 @@ TEST_F(EditingLoopTest, ChordsFillFromTheCellsOwnColourWhicheverButtonLandsFirst
         SCOPED_TRACE(c.name);
         for (const bool then_undo : {false, true}) {
             Session s;
-            ASSERT_TRUE(s.state.set_grid_size(4));
-            s.state.cells[1][1] = static_cast<std::int16_t>(c.cell);
+            ASSERT_TRUE(s.state.edits.set_grid_size(4));
+            s.state.edits.set_cell(1, 1, static_cast<std::int16_t>(c.cell));
             s.state.undo_cells[1][1] = 9;
             s.host.reading(1, 401 + 4 * 15 + 5, 5).reading(0, 0, 0);
             if (c.first != 0) {
@@ -433,7 +433,7 @@ TEST_F(EditingLoopTest, AChordFillsWithColourZero) {
     for (const int first : {1, 2}) {
         SCOPED_TRACE(first);
         Session s;
-        ASSERT_TRUE(s.state.set_grid_size(4));
+        ASSERT_TRUE(s.state.edits.set_grid_size(4));
         s.set_picture({"1111", "1311", "1111", "1111"});
         s.host.reading(1, 402, 5).reading(0, 0, 0);
         s.host.reading(first, 150, 150).idle(0.03).reading(3, 150, 150);
@@ -484,9 +484,9 @@ TEST_F(EditingLoopTest, AfterAChordSingleButtonsWaitUntilEveryButtonIsUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
-        ASSERT_TRUE(s.state.set_grid_size(4));
+        ASSERT_TRUE(s.state.edits.set_grid_size(4));
         s.set_picture({"0000", "0300"});
-        s.state.palette[6] = entry_6;
+        s.state.edits.set_palette_entry(6, entry_6);
         s.host.reading(1, 401 + 4 * 15 + 5, 5).reading(0, 0, 0);
         for (const Step& step : c.path) {
             s.host.idle(step.idle).reading(step.buttons, step.x, step.y);
@@ -496,7 +496,7 @@ TEST_F(EditingLoopTest, AfterAChordSingleButtonsWaitUntilEveryButtonIsUp) {
         s.run_loop();
         EXPECT_EQ(s.picture_rows(), c.picture);
         EXPECT_EQ(s.state.current_colour, c.colour);
-        EXPECT_EQ(s.state.palette[6], c.palette_6);
+        EXPECT_EQ(s.state.picture().palette()[6], c.palette_6);
     }
 }
 

@@ -11,7 +11,7 @@ namespace cellpaint::testing {
 
 struct Session : PictureSession {
     int run_loop() {
-        return run([&] { editing_loop(state); });
+        return run_outcome([&] { return editing_loop(state); });
     }
 };
 

@@ -50,10 +50,10 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(state.set_grid_size(5));
-        state.cells = {};
+        ASSERT_TRUE(state.edits.set_grid_size(5));
+        set_cells(state, {});
         set_picture(c.before);
-        const CellTable before = state.cells;
+        const CellTable before = state.picture().cells();
         state.undo_cells = {};
         state.undo_cells[0][0] = 9;
         const CellTable undo_before = state.undo_cells;
@@ -64,21 +64,21 @@ TEST_F(FloodFillTest, FillsEverythingUpToTheCurrentColour) {
         EXPECT_EQ(state.undo_cells, c.changes ? before : undo_before);
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j)
-                ASSERT_EQ(preview(i, j), state.cells[i][j]);
+                ASSERT_EQ(preview(i, j), state.picture().cell(i, j));
         EXPECT_EQ(pixel(409, 21), 15) << "frame back in white";
         EXPECT_EQ(pixel(415, 27), 15);
-        EXPECT_EQ(pixel(81, 1), state.cells[1][0]) << "grid area redrawn";
+        EXPECT_EQ(pixel(81, 1), state.picture().cell(1, 0)) << "grid area redrawn";
     }
 }
 
 TEST_F(FloodFillTest, FillsAWholeHundredByHundredPicture) {
-    ASSERT_TRUE(state.set_grid_size(100));
-    state.cells[50][50] = 7;
+    ASSERT_TRUE(state.edits.set_grid_size(100));
+    state.edits.set_cell(50, 50, 7);
     state.current_colour = 3;
     flood_fill(state, 0, 0);
     for (int i = 0; i < 100; ++i)
         for (int j = 0; j < 100; ++j)
-            ASSERT_EQ(state.cells[i][j], 3) << i << "," << j;
+            ASSERT_EQ(state.picture().cell(i, j), 3) << i << "," << j;
     EXPECT_EQ(pixel(510, 122), 15) << "frame corner";
     EXPECT_EQ(pixel(511, 60), 0) << "nothing beyond the frame";
     EXPECT_EQ(pixel(4 * 99 + 2, 4 * 99 + 2), 3);
@@ -97,13 +97,13 @@ TEST_F(FloodFillTest, AStartOutsideThePictureChangesNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s;
-        ASSERT_TRUE(s.state.set_grid_size(c.size));
+        ASSERT_TRUE(s.state.edits.set_grid_size(c.size));
         s.set_picture({"0110", "0220"});
-        const CellTable before = s.state.cells;
+        const CellTable before = s.state.picture().cells();
         s.state.undo_cells[0][0] = 9;
         s.state.current_colour = 4;
         flood_fill(s.state, c.x, c.y);
-        EXPECT_EQ(s.state.cells, before);
+        EXPECT_EQ(s.state.picture().cells(), before);
         EXPECT_EQ(s.state.undo_cells[0][0], 9);
         EXPECT_EQ(s.pixel(409, 21), 0) << "no frame drawn";
     }
@@ -115,7 +115,7 @@ TEST_F(FloodFillTest, UndoAfterAFillBringsBackThePicture) {
     host.reading(1, 420, 5).reading(3, 5, 5).reading(0, 0, 0).reading(1, 10, 450);
     run_loop();
     EXPECT_EQ(picture_rows().substr(0, 10), "0110000000");
-    EXPECT_EQ(state.cells[1][1], 2);
+    EXPECT_EQ(state.picture().cell(1, 1), 2);
 }
 
 // Each pass repeats the fill, and from the second on it changes nothing.
@@ -128,7 +128,7 @@ TEST_F(FloodFillTest, HoldingBothButtonsKeepsThePictureFromBeforeTheFillForUndo)
         s.host.reading(0, 0, 0).reading(1, 10, 450);
         s.run_loop();
         EXPECT_EQ(s.picture_rows().substr(0, 5), "02200");
-        EXPECT_EQ(s.state.cells[19][19], 0);
+        EXPECT_EQ(s.state.picture().cell(19, 19), 0);
     }
 }
 

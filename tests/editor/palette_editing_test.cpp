@@ -12,10 +12,10 @@ class PaletteEditingTest : public EditorFixture {
   protected:
     void SetUp() override {
         for (int k = 0; k < 16; ++k) {
-            state.palette[k] = default_palette[k];
+            state.edits.set_palette_entry(k, default_palette[k]);
             platform.screen.set_palette_entry(k, static_cast<std::int32_t>(default_palette[k]));
         }
-        draw_colour_bar(state);
+        draw_colour_bar(state.screen);
     }
     std::string row_text(int row, int length) const {
         return text_at(platform.screen.pixels(), row, 1, length);
@@ -47,7 +47,7 @@ TEST_F(PaletteEditingTest, StoresTheThreeAnswersAsOnePackedColour) {
         Session s;
         s.host.type(c.answers);
         edit_palette_entry(s.state, c.x);
-        EXPECT_EQ(s.state.palette[c.entry], c.packed);
+        EXPECT_EQ(s.state.picture().palette()[c.entry], c.packed);
         EXPECT_EQ(s.platform.screen.palette(c.entry), c.shown);
         EXPECT_EQ(s.state.current_colour, c.entry);
         EXPECT_EQ(text_at(s.platform.screen.pixels(), 26, 1, 17), "How many blue  ? ");
@@ -71,7 +71,7 @@ TEST_F(PaletteEditingTest, MarksTheCellWhileAskingAndRestoresItAfter) {
     for (int y = 401; y <= 421; ++y)
         for (int x = 0; x <= 21; ++x)
             ASSERT_TRUE(pixel(x, y) != 5 && pixel(x, y) != 13) << "swatch not redrawn";
-    EXPECT_EQ(state.palette[13], default_palette[13]) << "entry 13 is its own";
+    EXPECT_EQ(state.picture().palette()[13], default_palette[13]) << "entry 13 is its own";
     EXPECT_EQ(platform.screen.palette(13), (Rgb6{50, 0, 50}));
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "host/scripted/scripted_host.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 #include "platform/errors.h"
 #include "platform/font_8x16.h"
 #include "support/screen_text.h"

@@ -24,7 +24,7 @@ TEST(PngExchange, PictureComesBackWholeThroughAPng) {
     for (const int n : {2, 20, 100}) {
         SCOPED_TRACE(n);
         const Folder folder;
-        const PictureData picture = sample_picture(n); // 16 different palette entries
+        const Picture picture = sample_picture(n); // 16 different palette entries
         folder.put("pic.qpx", encode_picture(picture));
         const CommandOutcome exported = export_png(folder.root(), "pic.qpx", "pic.png", 1, false);
         ASSERT_EQ(exported.status, 0) << exported.message;
@@ -35,10 +35,10 @@ TEST(PngExchange, PictureComesBackWholeThroughAPng) {
 }
 
 TEST(PngExchange, ExportShowsTheScreenColoursInScaledCells) {
-    PictureData picture = sample_picture(4);
-    picture.palette[3] = -1; // leaves the default colour in place
-    picture.cells[0] = 99;   // column 0, row 0: no colour
-    picture.cells[5] = -2;   // column 1, row 1
+    Picture picture = sample_picture(4);
+    picture.set_palette_entry(3, -1); // leaves the default colour in place
+    picture.set_cell(0, 0, 99);       // no colour
+    picture.set_cell(1, 1, -2);
     const png::Encoding encoded = picture_to_png(picture, 3);
     ASSERT_TRUE(encoded) << encoded.error;
     const PngReadBack back = read_back(encoded.bytes);
@@ -47,7 +47,7 @@ TEST(PngExchange, ExportShowsTheScreenColoursInScaledCells) {
     EXPECT_EQ(back.bit_depth, 4);
     ASSERT_EQ(back.palette.size(), 16u);
     for (int k = 0; k < 16; ++k) {
-        const Rgb6 c = components(k == 3 ? default_palette[3] : picture.palette[k]);
+        const Rgb6 c = components(k == 3 ? default_palette[3] : picture.palette()[k]);
         EXPECT_EQ(back.palette[k].red, expand_6_to_8(c.red)) << k;
         EXPECT_EQ(back.palette[k].green, expand_6_to_8(c.green)) << k;
         EXPECT_EQ(back.palette[k].blue, expand_6_to_8(c.blue)) << k;
@@ -127,13 +127,13 @@ TEST(PngExchange, ImportKeepsPalettesOrGathersColoursColumnByColumn) {
         SCOPED_TRACE(c.what);
         const PngPicture converted = png_to_picture(c.png);
         ASSERT_TRUE(converted.picture) << converted.refusal;
-        const PictureData& picture = *converted.picture;
-        EXPECT_EQ(picture.grid_size * picture.grid_size, static_cast<int>(c.cells.size()));
-        EXPECT_EQ(picture.cells, c.cells);
+        const Picture& picture = *converted.picture;
+        EXPECT_EQ(picture.grid_size() * picture.grid_size(), static_cast<int>(c.cells.size()));
+        EXPECT_EQ(cells_of(picture), c.cells);
         Palette expected = default_palette;
         for (const auto& [k, value] : c.entries)
             expected[k] = value;
-        EXPECT_EQ(picture.palette, expected);
+        EXPECT_EQ(picture.palette(), expected);
     }
 }
 
@@ -209,8 +209,8 @@ TEST(PngExchange, RefusedImportsWriteNothing) {
 }
 
 TEST(PngExchange, RefusedExportsWriteNothing) {
-    PictureData dark = sample_picture(3);
-    dark.palette[7] = std::nanf("");
+    Picture dark = sample_picture(3);
+    dark.set_palette_entry(7, std::nanf(""));
     Bytes too_large = encode_picture(sample_picture(2));
     too_large[0] = 101;
     struct Case {
@@ -242,7 +242,7 @@ TEST(PngExchange, RefusedExportsWriteNothing) {
 }
 
 TEST(PngExchange, ExistingOutputIsReplacedOnlyWhenForced) {
-    const PictureData picture = sample_picture(5);
+    const Picture picture = sample_picture(5);
     const png::Encoding png = picture_to_png(picture, 2);
     const Bytes old(30000, 0xAB); // longer than either output
     struct Case {

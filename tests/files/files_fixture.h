@@ -17,7 +17,8 @@
 
 #include "files/picture_file.h"
 #include "host/scripted/scripted_host.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 #include "platform/errors.h"
 #include "platform/numbers.h"
 #include "support/program_end.h"
@@ -73,16 +74,36 @@ class Folder {
     std::string path_;
 };
 
-// A picture of `n` cells per side whose cell (x, y) holds (x + 2y) mod 16, with a palette
-// unlike the default one.
-inline PictureData sample_picture(int n) {
-    PictureData picture;
-    picture.grid_size = n;
+// A picture of `n` cells per side in the default palette, its cells given column by column
+// (the rest 0).
+inline Picture picture_with_cells(int n, const std::vector<std::int16_t>& cells = {}) {
+    Picture picture;
+    if (!picture.set_grid_size(n)) throw std::invalid_argument("no such grid size");
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        picture.set_cell(static_cast<int>(i) / n, static_cast<int>(i) % n, cells[i]);
+    return picture;
+}
+
+// The cells of the picture's size, column by column, as its file holds them.
+inline std::vector<std::int16_t> cells_of(const Picture& picture) {
+    std::vector<std::int16_t> cells;
+    const int n = picture.grid_size();
     for (int x = 0; x < n; ++x)
         for (int y = 0; y < n; ++y)
-            picture.cells.push_back(static_cast<std::int16_t>((x + 2 * y) % 16));
+            cells.push_back(picture.cell(x, y));
+    return cells;
+}
+
+// A picture of `n` cells per side whose cell (x, y) holds (x + 2y) mod 16, with a palette
+// unlike the default one.
+inline Picture sample_picture(int n) {
+    Picture picture;
+    if (!picture.set_grid_size(n)) throw std::invalid_argument("no such grid size");
+    for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y)
+            picture.set_cell(x, y, static_cast<std::int16_t>((x + 2 * y) % 16));
     for (int k = 0; k < 16; ++k)
-        picture.palette[k] = static_cast<float>(65536 * (63 - k) + 256 * (2 * k) + 3 * k);
+        picture.set_palette_entry(k, static_cast<float>(65536 * (63 - k) + 256 * (2 * k) + 3 * k));
     return picture;
 }
 
@@ -95,11 +116,11 @@ struct FileSession {
     // The state as start-up leaves it: the default palette, the 20 x 20 grid drawn.
     FileSession() {
         for (int k = 0; k < 16; ++k) {
-            state.palette[k] = default_palette[k];
+            state.edits.set_palette_entry(k, default_palette[k]);
             platform.screen.set_palette_entry(
                 k, static_cast<std::int32_t>(round_half_even(default_palette[k])));
         }
-        draw_grid_lines(state);
+        draw_grid_lines(state.screen, state.picture());
     }
 
     // The exit status of an operation that ends the program, or -1 when it returned.
@@ -110,22 +131,24 @@ struct FileSession {
     }
     int pixel(int x, int y) const { return platform.screen.get_pixel(x, y); }
 
-    // The picture the state holds, in the file's terms.
-    PictureData picture() const {
-        PictureData p;
-        p.grid_size = state.grid_size();
-        for (int x = 0; x < p.grid_size; ++x)
-            for (int y = 0; y < p.grid_size; ++y)
-                p.cells.push_back(state.cells[x][y]);
-        p.palette = state.palette;
+    // The picture the state holds, in the file's terms: the cells beyond its size left out.
+    Picture picture() const {
+        Picture p;
+        EXPECT_TRUE(p.set_grid_size(state.picture().grid_size()));
+        for (int x = 0; x < p.grid_size(); ++x)
+            for (int y = 0; y < p.grid_size(); ++y)
+                p.set_cell(x, y, state.picture().cell(x, y));
+        for (int k = 0; k < 16; ++k)
+            p.set_palette_entry(k, state.picture().palette()[k]);
         return p;
     }
-    void set_picture(const PictureData& p) {
-        ASSERT_TRUE(state.set_grid_size(p.grid_size));
-        for (int x = 0; x < p.grid_size; ++x)
-            for (int y = 0; y < p.grid_size; ++y)
-                state.cells[x][y] = p.cell(x, y);
-        state.palette = p.palette;
+    void set_picture(const Picture& p) {
+        ASSERT_TRUE(state.edits.set_grid_size(p.grid_size()));
+        for (int x = 0; x < p.grid_size(); ++x)
+            for (int y = 0; y < p.grid_size(); ++y)
+                state.edits.set_cell(x, y, p.cell(x, y));
+        for (int k = 0; k < 16; ++k)
+            state.edits.set_palette_entry(k, p.palette()[k]);
     }
 };
 

@@ -36,8 +36,9 @@ std::vector<int> shown_cells(const Frame& frame, int n) {
             cells.push_back(frame.pixel(x * pitch + pitch / 2, y * pitch + pitch / 2));
     return cells;
 }
-std::vector<int> cells_of(const PictureData& picture) {
-    return std::vector<int>(picture.cells.begin(), picture.cells.end());
+std::vector<int> cell_values(const Picture& picture) {
+    const std::vector<std::int16_t> cells = cells_of(picture);
+    return std::vector<int>(cells.begin(), cells.end());
 }
 
 struct Started {
@@ -70,7 +71,7 @@ TEST(CommandLinePicture, IsFoundAsTypedOrByLetterCase) {
         {"four characters", {"a.qp"}, "A.QP", "Save changes in file untitled.qpx? "},
         {"one character", {"a"}, "a", "Save changes in file untitled.qpx? "},
     };
-    const PictureData ten = sample_picture(10);
+    const Picture ten = sample_picture(10);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Started run;
@@ -83,13 +84,13 @@ TEST(CommandLinePicture, IsFoundAsTypedOrByLetterCase) {
         EXPECT_FALSE(run.host.script_exhausted());
         ASSERT_EQ(run.host.snapshots().size(), 2u);
         const Frame& started = run.host.snapshots()[0];
-        EXPECT_EQ(shown_cells(started, 10), cells_of(ten));
+        EXPECT_EQ(shown_cells(started, 10), cell_values(ten));
         EXPECT_EQ(started.pixel(40, 5), 15) << "grid lines of size 10";
         EXPECT_EQ(started.pixel(420, 32), 15) << "the preview frame of size 10";
         EXPECT_EQ(started.pixel(421, 32), 0);
         EXPECT_EQ(started.palette[0], (Rgb6{0, 0, 63}));
         EXPECT_EQ(row(started, 28), shown(""));
-        EXPECT_EQ(shown_cells(run.host.snapshots()[1], 10), cells_of(ten)) << "after undo";
+        EXPECT_EQ(shown_cells(run.host.snapshots()[1], 10), cell_values(ten)) << "after undo";
         EXPECT_EQ(row(run.host.snapshots()[1], 28), shown(c.exit_question));
     }
 }
@@ -180,14 +181,14 @@ TEST(CommandLinePicture, SavingBackWritesTheFileItCameFrom) {
         ASSERT_TRUE(run.folder.has(c.written)) << c.written;
         const PictureDecoding saved = decode_picture(run.folder.get(c.written));
         ASSERT_TRUE(saved.picture);
-        const int pitch = 400 / saved.picture->grid_size;
+        const int pitch = 400 / saved.picture->grid_size();
         EXPECT_EQ(saved.picture->cell(50 / pitch, 50 / pitch), 4);
     }
 }
 
 TEST(CommandLinePicture, NewLoadsItAgain) {
     Started run;
-    const PictureData ten = sample_picture(10);
+    const Picture ten = sample_picture(10);
     run.folder.put("cat.qpx", encode_picture(ten));
     click(run.host, 465, 5); // colour 4
     click(run.host, 50, 50); // cell (1,1)
@@ -200,7 +201,7 @@ TEST(CommandLinePicture, NewLoadsItAgain) {
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.host.snapshots().size(), 4u);
     EXPECT_EQ(row(run.host.snapshots()[1], 28), shown("Save changes in file dog.qpx? "));
-    EXPECT_EQ(shown_cells(run.host.snapshots()[2], 10), cells_of(ten));
+    EXPECT_EQ(shown_cells(run.host.snapshots()[2], 10), cell_values(ten));
     EXPECT_EQ(row(run.host.snapshots()[3], 28), shown("Save changes in file CAT.qpx? "));
     EXPECT_EQ(decode_picture(run.folder.get("dog.qpx")).picture->cell(1, 1), 4);
     EXPECT_EQ(run.folder.get("cat.qpx"), encode_picture(ten));

@@ -14,14 +14,15 @@ namespace {
 
 // Everything an Open may change, to tell that a refused one changed nothing.
 struct Seen {
-    PictureData picture;
+    Picture picture;
     CellTable undo_cells;
     std::string file_name;
     std::vector<std::uint8_t> screen_above_prompts; // y 0..399
     std::array<Rgb6, 16> palette;
 
     explicit Seen(const FileSession& s)
-        : picture(s.picture()), undo_cells(s.state.undo_cells), file_name(s.state.file_name),
+        : picture(s.picture()), undo_cells(s.state.undo_cells),
+          file_name(s.state.document.file_name),
           screen_above_prompts(s.platform.screen.pixels(), s.platform.screen.pixels() + 640 * 400),
           palette(s.platform.screen.palette()) {}
     bool operator==(const Seen&) const = default;
@@ -30,15 +31,17 @@ struct Seen {
 // A session showing a 20 x 20 picture with undo values of its own and the file name "pic".
 struct ShownPicture : FileSession {
     ShownPicture() {
-        set_picture(sample_picture(20));
-        state.palette = default_palette;
+        Picture picture = sample_picture(20);
+        for (int k = 0; k < 16; ++k)
+            picture.set_palette_entry(k, default_palette[k]);
+        set_picture(picture);
         for (int x = 0; x < 100; ++x)
             for (int y = 0; y < 100; ++y)
                 state.undo_cells[x][y] = 9;
-        state.file_name = "pic";
-        draw_picture(state);
-        draw_preview(state);
-        draw_preview_frame(state, 15);
+        state.document.file_name = "pic";
+        draw_picture(state.screen, state.picture());
+        draw_preview(state.screen, state.picture());
+        draw_preview_frame(state.screen, state.picture(), 15);
     }
     int open(const std::string& answers) {
         host.type(answers);
@@ -84,11 +87,11 @@ TEST(OpenPicture, AnEmptyNameLeavesThePictureWithoutAName) {
 
 TEST(OpenPicture, APictureReplacesSizeCellsAndPaletteButNotTheUndoValues) {
     ShownPicture s;
-    PictureData ten = sample_picture(10);
+    Picture ten = sample_picture(10);
     // Values no editing stores, shown in colour 15 and written back as they were.
-    ten.cells[0] = -5;
-    ten.cells[99] = 16;
-    ten.palette[3] = -1.0f; // keeps the colour the screen has
+    ten.set_cell(0, 0, -5);
+    ten.set_cell(9, 9, 16);
+    ten.set_palette_entry(3, -1.0f); // keeps the colour the screen has
     const Bytes file = encode_picture(ten);
     s.folder.put("ten.qpx", file);
     // The preview's frame for 20 x 20 with the pixels inside it.
@@ -105,14 +108,14 @@ TEST(OpenPicture, APictureReplacesSizeCellsAndPaletteButNotTheUndoValues) {
     const int descriptors = open_descriptors();
     EXPECT_EQ(s.open("qpx\rten\r"), -1);
     EXPECT_EQ(open_descriptors(), descriptors) << "no file left open";
-    EXPECT_EQ(s.state.grid_size(), 10);
-    EXPECT_EQ(s.state.file_name, "ten");
+    EXPECT_EQ(s.state.picture().grid_size(), 10);
+    EXPECT_EQ(s.state.document.file_name, "ten");
     EXPECT_EQ(s.row_text(28), shown("Enter filename: ten"));
     for (int x = 0; x < 20; ++x)
         for (int y = 0; y < 20; ++y) {
             const std::int16_t want =
                 x < 10 && y < 10 ? ten.cell(x, y) : sample_picture(20).cell(x, y);
-            ASSERT_EQ(s.state.cells[x][y], want) << x << "," << y;
+            ASSERT_EQ(s.state.picture().cell(x, y), want) << x << "," << y;
             ASSERT_EQ(s.state.undo_cells[x][y], 9) << x << "," << y;
         }
     for (int y = 0; y <= 400; ++y)
@@ -125,7 +128,7 @@ TEST(OpenPicture, APictureReplacesSizeCellsAndPaletteButNotTheUndoValues) {
         << "the preview and its frame stay until the editing loop redraws them";
     EXPECT_EQ(s.platform.screen.palette(3), entry_3);
     EXPECT_EQ(s.platform.screen.palette(0), (Rgb6{0, 0, 63}));
-    EXPECT_EQ(s.state.palette[3], -1.0f);
+    EXPECT_EQ(s.state.picture().palette()[3], -1.0f);
 
     s.host.type("y\r");
     s.run([&] { save_file(s.state); });
@@ -155,15 +158,15 @@ TEST(OpenPicture, AGetFileChangesOnlyThePalette) {
         s.folder.put("pal.get", c.file);
         Seen before(s);
         EXPECT_EQ(s.open("get\rpal\r"), -1);
-        EXPECT_EQ(s.state.file_name, "pal");
+        EXPECT_EQ(s.state.document.file_name, "pal");
         for (int k = 0; k < 16; ++k) {
-            const float want = k < c.intact_entries ? sample_picture(2).palette[k] : 0.0f;
-            EXPECT_EQ(s.state.palette[k], want) << k;
+            const float want = k < c.intact_entries ? sample_picture(2).palette()[k] : 0.0f;
+            EXPECT_EQ(s.state.picture().palette()[k], want) << k;
             EXPECT_EQ(s.platform.screen.palette(k).blue, static_cast<int>(want) >> 16) << k;
         }
         Seen after(s);
-        EXPECT_TRUE(after.picture.cells == before.picture.cells);
-        EXPECT_EQ(after.picture.grid_size, 20);
+        EXPECT_TRUE(after.picture.cells() == before.picture.cells());
+        EXPECT_EQ(after.picture.grid_size(), 20);
         EXPECT_TRUE(after.screen_above_prompts == before.screen_above_prompts);
     }
 }
@@ -172,8 +175,8 @@ TEST(OpenPicture, ANameWithAPointIsTakenAsTyped) {
     ShownPicture s;
     s.folder.put("my.pic.qpx", encode_picture(sample_picture(4)));
     EXPECT_EQ(s.open("qpx\rmy.pic\r"), -1);
-    EXPECT_EQ(s.state.file_name, "my.pic");
-    EXPECT_EQ(s.state.grid_size(), 4);
+    EXPECT_EQ(s.state.document.file_name, "my.pic");
+    EXPECT_EQ(s.state.picture().grid_size(), 4);
 }
 
 TEST(OpenPicture, AFileThatCannotBeLoadedChangesNothingAndSaysWhy) {

@@ -17,16 +17,8 @@ Bytes le_real(float value) {
             static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
 }
 
-PictureData default_picture(int n) {
-    PictureData picture;
-    picture.grid_size = n;
-    picture.cells.assign(static_cast<std::size_t>(n * n), 0);
-    picture.palette = default_palette;
-    return picture;
-}
-
 TEST(PictureFile, TheStartPictureIs866BytesEndingInTheDefaultPalette) {
-    const Bytes bytes = encode_picture(default_picture(20));
+    const Bytes bytes = encode_picture(picture_with_cells(20));
     ASSERT_EQ(bytes.size(), 866u);
     EXPECT_EQ(bytes[0], 20);
     EXPECT_EQ(bytes[1], 0);
@@ -43,8 +35,7 @@ TEST(PictureFile, TheStartPictureIs866BytesEndingInTheDefaultPalette) {
 }
 
 TEST(PictureFile, TheWorkedTwoByTwoExample) {
-    PictureData picture = default_picture(2);
-    picture.cells = {1, 2, 3, 4}; // column 0 top and bottom, then column 1
+    const Picture picture = picture_with_cells(2, {1, 2, 3, 4}); // column 0 top and bottom, then 1
     const Bytes bytes = encode_picture(picture);
     ASSERT_EQ(bytes.size(), 74u);
     EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 10),
@@ -58,7 +49,7 @@ TEST(PictureFile, SizesOfTheGridSizesTheDimensionCommandAllows) {
                                                  {10, 266},  {16, 578},  {20, 866},   {25, 1316},
                                                  {40, 3266}, {50, 5066}, {80, 12866}, {100, 20066}};
     for (const auto& [n, size] : sizes) {
-        EXPECT_EQ(encode_picture(default_picture(n)).size(), size) << n;
+        EXPECT_EQ(encode_picture(picture_with_cells(n)).size(), size) << n;
         EXPECT_EQ(picture_file_size(n), size) << n;
     }
     EXPECT_EQ(largest_picture_file_size, 20066u);
@@ -66,13 +57,13 @@ TEST(PictureFile, SizesOfTheGridSizesTheDimensionCommandAllows) {
 
 TEST(PictureFile, EveryAcceptedSizeRoundTripsWithAnyCellValues) {
     for (int n = min_grid_size; n <= max_grid_size; ++n) {
-        PictureData picture = sample_picture(n);
+        Picture picture = sample_picture(n);
         // Values no editing stores, kept as read: both ends of the range, -1 and 16.
-        picture.cells.front() = -32768;
-        picture.cells.back() = 32767;
-        picture.cells[1] = -1;
-        picture.cells[2] = 16;
-        picture.palette[3] = -1.0f;
+        picture.set_cell(0, 0, -32768);
+        picture.set_cell(n - 1, n - 1, 32767);
+        picture.set_cell(0, 1, -1);
+        picture.set_cell(2 / n, 2 % n, 16);
+        picture.set_palette_entry(3, -1.0f);
         Bytes bytes = encode_picture(picture);
         const PictureDecoding decoded = decode_picture(bytes);
         ASSERT_TRUE(decoded.picture) << n << ": " << decoded.refusal;
@@ -85,8 +76,7 @@ TEST(PictureFile, EveryAcceptedSizeRoundTripsWithAnyCellValues) {
 }
 
 TEST(PictureFile, IntegersAreLittleEndianTwosComplement) {
-    PictureData picture = default_picture(2);
-    picture.cells = {-2, 0x1234, -32768, 7};
+    const Picture picture = picture_with_cells(2, {-2, 0x1234, -32768, 7});
     const Bytes bytes = encode_picture(picture);
     EXPECT_EQ(Bytes(bytes.begin() + 2, bytes.begin() + 10),
               (Bytes{0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80, 0x07, 0x00}));
@@ -105,19 +95,19 @@ TEST(PictureFile, ShortFilesReadMissingBytesAsZero) {
         {"one byte is the size", {5}, 5, std::vector<std::int16_t>(25, 0), 0},
         {"a cell's low byte", {2, 0, 0x07, 0x00, 0x09}, 2, {7, 9, 0, 0}, 0},
         {"cut between two palette entries", Bytes(whole.begin(), whole.begin() + 20 + 4 * 6), 3,
-         sample_picture(3).cells, 6},
+         cells_of(sample_picture(3)), 6},
         {"cut inside an entry after its zero bytes", Bytes(whole.begin(), whole.begin() + 20 + 2),
-         3, sample_picture(3).cells, 0},
+         3, cells_of(sample_picture(3)), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const PictureDecoding decoded = decode_picture(c.bytes);
         ASSERT_TRUE(decoded.picture) << decoded.refusal;
-        EXPECT_EQ(decoded.picture->grid_size, c.grid_size);
-        EXPECT_EQ(decoded.picture->cells, c.cells);
+        EXPECT_EQ(decoded.picture->grid_size(), c.grid_size);
+        EXPECT_EQ(cells_of(*decoded.picture), c.cells);
         for (int k = 0; k < 16; ++k)
-            EXPECT_EQ(decoded.picture->palette[k],
-                      k < c.intact_entries ? sample_picture(3).palette[k] : 0.0f)
+            EXPECT_EQ(decoded.picture->palette()[k],
+                      k < c.intact_entries ? sample_picture(3).palette()[k] : 0.0f)
                 << "entry " << k;
     }
     // Entry 0 of the sample is 4128768 (blue 63), bytes 00 00 7C 4A: its first three bytes
@@ -134,7 +124,7 @@ TEST(PictureFile, RefusesSizesOutsideTwoToOneHundredAndValuesThatAreNoColour) {
         const char* refusal;
     };
     auto with_entry = [](int k, float value) {
-        Bytes bytes = encode_picture(default_picture(2));
+        Bytes bytes = encode_picture(picture_with_cells(2));
         const Bytes real = le_real(value);
         std::copy(real.begin(), real.end(), bytes.begin() + 10 + 4 * k);
         return bytes;

@@ -47,12 +47,9 @@ ScriptedHost& ctrl_end(ScriptedHost& h) {
 }
 
 // The empty start picture with cell (1, 1) painted in colour 4.
-PictureData painted_picture() {
-    PictureData picture;
-    picture.grid_size = 20;
-    picture.cells.assign(400, 0);
-    picture.cells[1 * 20 + 1] = 4;
-    picture.palette = default_palette;
+Picture painted_picture() {
+    Picture picture;
+    picture.set_cell(1, 1, 4);
     return picture;
 }
 
@@ -336,7 +333,7 @@ TEST(Recovery, TheNewestFileIsTheOneWrittenLast) {
 TEST(Recovery, StartsWithTheNewestFileWithoutAName) {
     Session run;
     fs::create_directory(run.directory);
-    const PictureData older = sample_picture(10), newer = sample_picture(25);
+    const Picture older = sample_picture(10), newer = sample_picture(25);
     run.state.put("cellpaint/recovered-20250101-120000.qpx", encode_picture(newer));
     run.state.put("cellpaint/recovered-20250101-115959.qpx", encode_picture(older));
     set_modified(run.directory + "/recovered-20250101-115959.qpx", 1000);

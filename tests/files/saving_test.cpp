@@ -28,12 +28,12 @@ TEST(SaveFile, OnlyYOrCapitalYSaves) {
         SCOPED_TRACE(c.answer);
         FileSession s;
         s.set_picture(sample_picture(20));
-        s.state.file_name = "pic";
+        s.state.document.file_name = "pic";
         s.host.type(c.answer).type("\r");
         EXPECT_EQ(s.run([&] { save_file(s.state); }), -1);
         EXPECT_EQ(s.row_text(28), shown("Save File (Y/N) ? " + std::string(c.answer)))
             << "no name question";
-        EXPECT_EQ(s.state.file_name, "pic");
+        EXPECT_EQ(s.state.document.file_name, "pic");
         if (c.saves)
             EXPECT_EQ(s.folder.get("pic.qpx"), encode_picture(sample_picture(20)));
         else
@@ -48,7 +48,7 @@ TEST(SaveFile, WithoutAValidNameAsksUntilOneIsTyped) {
     EXPECT_EQ(s.host.tones().size(), 3u) << "each refused name beeps once";
     EXPECT_EQ(s.row_text(28), shown("What is filename :? abcdefgh"));
     EXPECT_EQ(s.row_text(29), shown(""));
-    EXPECT_EQ(s.state.file_name, "abcdefgh");
+    EXPECT_EQ(s.state.document.file_name, "abcdefgh");
     EXPECT_EQ(s.folder.entries(), std::set<std::string>{"abcdefgh.qpx"});
     const Bytes bytes = s.folder.get("abcdefgh.qpx");
     EXPECT_EQ(bytes.size(), 866u);
@@ -57,14 +57,14 @@ TEST(SaveFile, WithoutAValidNameAsksUntilOneIsTyped) {
 
 TEST(SaveFileAs, AsksForANameEvenWhenThePictureHasOne) {
     FileSession s;
-    s.state.file_name = "pic";
+    s.state.document.file_name = "pic";
     s.host.type("y\rdog\r");
     EXPECT_EQ(s.run([&] { save_file_as(s.state); }), -1);
-    EXPECT_EQ(s.state.file_name, "dog");
+    EXPECT_EQ(s.state.document.file_name, "dog");
     EXPECT_EQ(s.folder.entries(), std::set<std::string>{"dog.qpx"});
 
     FileSession declined;
-    declined.state.file_name = "pic";
+    declined.state.document.file_name = "pic";
     declined.host.type("yes\r");
     EXPECT_EQ(declined.run([&] { save_file_as(declined.state); }), -1);
     EXPECT_EQ(declined.row_text(28), shown("Save File (Y/N) ? yes"));
@@ -96,7 +96,7 @@ TEST(SaveChangesPrompt, NamesAndFilesAsEachAnswerLeavesThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FileSession s;
-        s.state.file_name = c.before;
+        s.state.document.file_name = c.before;
         s.host.snapshot().type(c.answers);
         bool goes_on = false;
         EXPECT_EQ(s.run([&] { goes_on = save_changes_prompt(s.state); }), -1);
@@ -104,7 +104,7 @@ TEST(SaveChangesPrompt, NamesAndFilesAsEachAnswerLeavesThem) {
         ASSERT_EQ(s.host.snapshots().size(), 1u);
         EXPECT_EQ(text_at(s.host.snapshots()[0].pixels.data(), 28, 1, prompt_columns),
                   shown(c.question));
-        EXPECT_EQ(s.state.file_name, c.after);
+        EXPECT_EQ(s.state.document.file_name, c.after);
         EXPECT_EQ(s.folder.entries(),
                   c.written.empty() ? std::set<std::string>{} : std::set<std::string>{c.written});
         EXPECT_EQ(s.pixel(0, 200), 15) << "the screen did not move";
@@ -116,7 +116,7 @@ TEST(Saving, ASmallerPictureOverALargerFileKeepsTheFilesLength) {
     const Bytes old_file = encode_picture(sample_picture(20));
     s.folder.put("pic.qpx", old_file);
     s.set_picture(sample_picture(2));
-    s.state.file_name = "pic";
+    s.state.document.file_name = "pic";
     s.host.type("y\r");
     s.run([&] { save_file(s.state); });
     const Bytes bytes = s.folder.get("pic.qpx");
@@ -210,12 +210,13 @@ TEST(Saving, AFailedSaveKeepsTheOldFileAndThePicture) {
             [&] {
                 if (c.hook_error != 0) set_before_replace_hook([&] { return c.hook_error; });
                 s.set_picture(sample_picture(100)); // 20066 bytes: past the size limit
-                s.state.file_name = c.name;
+                s.state.document.file_name = c.name;
                 s.host.type("y\r");
                 const int descriptors = open_descriptors();
                 const int status = s.run([&] { save_file(s.state); });
-                return s.row_text(28) + "|" + std::to_string(status) + "|" + s.state.file_name +
-                       "|" + (s.picture() == sample_picture(100) ? "kept" : "changed") + "|" +
+                return s.row_text(28) + "|" + std::to_string(status) + "|" +
+                       s.state.document.file_name + "|" +
+                       (s.picture() == sample_picture(100) ? "kept" : "changed") + "|" +
                        std::to_string(open_descriptors() - descriptors);
             },
             c.limits);
@@ -251,7 +252,7 @@ TEST(SaveChangesPrompt, AfterAFailedSaveAsksForAnotherNameAndAnEmptyOneGivesUp) 
         SCOPED_TRACE(c.what);
         FileSession s;
         s.set_picture(sample_picture(20));
-        s.state.file_name = "gone/pic";
+        s.state.document.file_name = "gone/pic";
         s.host.type("y\r").snapshot();
         c.answers(s.host);
         bool goes_on = !c.goes_on;
@@ -260,7 +261,7 @@ TEST(SaveChangesPrompt, AfterAFailedSaveAsksForAnotherNameAndAnEmptyOneGivesUp) 
         ASSERT_GE(s.host.snapshots().size(), 1u);
         EXPECT_EQ(text_at(s.host.snapshots()[0].pixels.data(), 28, 1, prompt_columns),
                   shown("Cannot save gone/pic.qpx: no such directory"));
-        EXPECT_EQ(s.state.file_name, c.after);
+        EXPECT_EQ(s.state.document.file_name, c.after);
         EXPECT_EQ(s.folder.entries(), c.entries);
         EXPECT_TRUE(s.picture() == sample_picture(20));
         EXPECT_EQ(s.host.now(), c.ends_at);

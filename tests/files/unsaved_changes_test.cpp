@@ -20,21 +20,21 @@ TEST(UnsavedChanges, AreTheBytesASaveWouldWrite) {
     };
     const std::vector<Case> cases = {
         {"nothing", [](ProgramState&) {}, false},
-        {"a cell", [](ProgramState& s) { s.cells[3][4] = 7; }, true},
-        {"the last cell", [](ProgramState& s) { s.cells[19][19] = 1; }, true},
+        {"a cell", [](ProgramState& s) { s.edits.set_cell(3, 4, 7); }, true},
+        {"the last cell", [](ProgramState& s) { s.edits.set_cell(19, 19, 1); }, true},
         {"a cell changed and changed back",
          [](ProgramState& s) {
-             s.cells[3][4] = 7;
-             s.cells[3][4] = 0;
+             s.edits.set_cell(3, 4, 7);
+             s.edits.set_cell(3, 4, 0);
          },
          false},
         {"a cell beyond the picture's size, which no file holds",
-         [](ProgramState& s) { s.cells[20][0] = 5; }, false},
-        {"a palette entry", [](ProgramState& s) { s.palette[15] = 0; }, true},
+         [](ProgramState& s) { s.edits.set_cell(20, 0, 5); }, false},
+        {"a palette entry", [](ProgramState& s) { s.edits.set_palette_entry(15, 0); }, true},
         {"a palette entry of negative zero, another value in the file",
-         [](ProgramState& s) { s.palette[0] = -0.0f; }, true},
-        {"the grid size", [](ProgramState& s) { ASSERT_TRUE(s.set_grid_size(10)); }, true},
-        {"the name alone", [](ProgramState& s) { s.set_file_name("other"); }, false},
+         [](ProgramState& s) { s.edits.set_palette_entry(0, -0.0f); }, true},
+        {"the grid size", [](ProgramState& s) { ASSERT_TRUE(s.edits.set_grid_size(10)); }, true},
+        {"the name alone", [](ProgramState& s) { s.document.set_file_name("other"); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -56,14 +56,15 @@ TEST(UnsavedChanges, TheTitleNamesThePictureAndMarksChanges) {
     };
     const std::vector<Case> cases = {
         {"no name", [](ProgramState&) {}, "untitled - cellpaint"},
-        {"a typed name", [](ProgramState& s) { s.set_file_name("cat"); }, "cat.qpx - cellpaint"},
+        {"a typed name", [](ProgramState& s) { s.document.set_file_name("cat"); },
+         "cat.qpx - cellpaint"},
         {"a command-line name, as typed",
          [](ProgramState& s) {
-             s.file_name = "ART/CAT";
-             s.file_name_as_typed = "art/Cat";
+             s.document.file_name = "ART/CAT";
+             s.document.file_name_as_typed = "art/Cat";
          },
          "Cat.qpx - cellpaint"},
-        {"a name ending in a slash", [](ProgramState& s) { s.set_file_name("art/"); },
+        {"a name ending in a slash", [](ProgramState& s) { s.document.set_file_name("art/"); },
          ".qpx - cellpaint"},
     };
     for (const Case& c : cases) {
@@ -72,7 +73,7 @@ TEST(UnsavedChanges, TheTitleNamesThePictureAndMarksChanges) {
         note_picture_saved(session.state);
         c.name(session.state);
         EXPECT_EQ(window_title(session.state), c.title);
-        session.state.cells[0][0] = 1;
+        session.state.edits.set_cell(0, 0, 1);
         std::string changed = c.title;
         changed.insert(changed.find(" - "), "*");
         EXPECT_EQ(window_title(session.state), changed);
@@ -84,10 +85,10 @@ TEST(UnsavedChanges, TheTitleIsSentOnlyWhenItChanges) {
     note_picture_saved(session.state);
     show_window_title(session.state);
     show_window_title(session.state);
-    session.state.cells[1][1] = 2;
+    session.state.edits.set_cell(1, 1, 2);
     show_window_title(session.state);
     show_window_title(session.state);
-    session.state.cells[1][1] = 0;
+    session.state.edits.set_cell(1, 1, 0);
     show_window_title(session.state);
     EXPECT_EQ(session.host.titles(),
               (std::vector<std::string>{"untitled - cellpaint", "untitled* - cellpaint",

@@ -25,7 +25,8 @@
 #include "files/picture_file.h"
 #include "fuzz_support.h"
 #include "host/scripted/scripted_host.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 #include "state_checks.h"
 
 namespace cellpaint::fuzz {
@@ -43,12 +44,12 @@ struct Held {
 
 Held held_by(const ProgramState& s) {
     Held held;
-    held.grid_size = s.grid_size();
-    held.cells = s.cells;
+    held.grid_size = s.picture().grid_size();
+    held.cells = s.picture().cells();
     held.undo_cells = s.undo_cells;
     for (int k = 0; k < 16; ++k)
-        held.palette[k] = std::bit_cast<std::uint32_t>(s.palette[k]);
-    held.file_name = s.file_name;
+        held.palette[k] = std::bit_cast<std::uint32_t>(s.picture().palette()[k]);
+    held.file_name = s.document.file_name;
     return held;
 }
 
@@ -75,13 +76,13 @@ bool rest_in_range(const CellTable& table, int n) {
 // The picture a start from a picture of its own shows: every colour, a palette that is not
 // the default one, an odd size.
 std::vector<std::uint8_t> base_picture() {
-    PictureData picture;
-    picture.grid_size = 25;
+    Picture picture;
+    (void)picture.set_grid_size(25);
     for (int x = 0; x < 25; ++x)
         for (int y = 0; y < 25; ++y)
-            picture.cells.push_back(static_cast<std::int16_t>((x * 3 + y) % 16));
+            picture.set_cell(x, y, static_cast<std::int16_t>((x * 3 + y) % 16));
     for (int k = 0; k < 16; ++k)
-        picture.palette[k] = static_cast<float>(65536 * (k % 4) + 256 * k + 63 - k);
+        picture.set_palette_entry(k, static_cast<float>(65536 * (k % 4) + 256 * k + 63 - k));
     return encode_picture(picture);
 }
 

@@ -55,15 +55,22 @@ void import(std::span<const std::uint8_t> bytes) {
         check(imported.refusal.find('\n') == std::string::npos, "a refusal is one line");
         return;
     }
-    const cellpaint::PictureData& picture = *imported.picture;
-    const int n = picture.grid_size;
+    const cellpaint::Picture& picture = *imported.picture;
+    const int n = picture.grid_size();
     check(n >= cellpaint::min_grid_size && n <= cellpaint::max_grid_size,
           "the size is a grid size");
-    check(picture.cells.size() == static_cast<std::size_t>(n * n), "every cell is there");
-    check(std::all_of(picture.cells.begin(), picture.cells.end(),
-                      [](std::int16_t c) { return c >= 0 && c <= 15; }),
-          "every cell is a colour");
-    check(std::all_of(picture.palette.begin(), picture.palette.end(),
+    bool colours = true, beyond_empty = true;
+    for (int x = 0; x < cellpaint::max_grid_size; ++x)
+        for (int y = 0; y < cellpaint::max_grid_size; ++y) {
+            const std::int16_t c = picture.cell(x, y);
+            if (x < n && y < n)
+                colours = colours && c >= 0 && c <= 15;
+            else
+                beyond_empty = beyond_empty && c == 0;
+        }
+    check(colours, "every cell is a colour");
+    check(beyond_empty, "no cell beyond the size holds anything");
+    check(std::all_of(picture.palette().begin(), picture.palette().end(),
                       [](float v) { return cellpaint::valid_palette_value(v) && v >= 0; }),
           "every palette entry is a colour");
 

@@ -30,7 +30,8 @@
 #include "fuzz_support.h"
 #include "host/scripted/scripted_host.h"
 #include "picture/layout.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 #include "platform/file_system.h"
 #include "platform/font_8x16.h"
 #include "platform/keys.h"
@@ -117,7 +118,7 @@ Run decode(Bytes& bytes, ScriptedHost& host) {
 class CheckingHost : public StateCheckingHost {
   protected:
     void on_reading(const ProgramState& s) override {
-        check(cells_in_range(s.cells), "every cell holds a colour index 0..15");
+        check(cells_in_range(s.picture().cells()), "every cell holds a colour index 0..15");
         check(cells_in_range(s.undo_cells), "every undo value is a colour index 0..15");
         check(within(s.current_colour, 0, 15), "the drawing colour is a colour index 0..15");
     }

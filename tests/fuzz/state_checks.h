@@ -6,7 +6,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "host/scripted/scripted_host.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 
 namespace cellpaint::fuzz {
 
@@ -30,7 +31,7 @@ class StateCheckingHost : public ScriptedHost {
 
     PointerReading read_pointer() override {
         if (state_) {
-            check(within(state_->grid_size(), min_grid_size, max_grid_size),
+            check(within(state_->picture().grid_size(), min_grid_size, max_grid_size),
                   "the grid size stays 2..100");
             check(!state_->platform.channel.is_open(), "no file stays open between commands");
             on_reading(*state_);

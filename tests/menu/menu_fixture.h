@@ -22,7 +22,7 @@ struct MenuSession : PictureSession {
     }
 
     int open_menu() {
-        return run([&] { options_menu(state); });
+        return run_outcome([&] { return options_menu(state); });
     }
 
     std::string row_text(int row, int length = prompt_columns) const {
@@ -32,12 +32,13 @@ struct MenuSession : PictureSession {
     // Pixels of the grid area that differ from its lines and the cells' colours at the current
     // size, which divides the area evenly.
     int grid_area_mismatches() const {
-        const int pitch = 400 / state.grid_size();
+        const int pitch = 400 / state.picture().grid_size();
         int mismatches = 0;
         for (int y = 0; y <= 400; ++y)
             for (int x = 0; x <= 400; ++x) {
-                const int want =
-                    x % pitch == 0 || y % pitch == 0 ? 15 : state.cells[x / pitch][y / pitch];
+                const int want = x % pitch == 0 || y % pitch == 0
+                                     ? 15
+                                     : state.picture().cell(x / pitch, y / pitch);
                 if (pixel(x, y) != want && ++mismatches <= 5)
                     ADD_FAILURE() << "grid pixel (" << x << "," << y << ") is " << pixel(x, y)
                                   << ", want " << want;

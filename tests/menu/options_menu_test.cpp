@@ -101,12 +101,13 @@ const char* name_of(Effect e) {
 // and the preview is blank, so a copy turns the cells to 0.
 Effect observe(const MenuSession& s, int status) {
     if (status == 0 && !s.host.script_exhausted()) return Effect::exit;
-    if (status == -1) return s.state.new_requested == 1 ? Effect::new_picture : Effect::closes;
+    if (status == -1)
+        return s.outcome == Outcome::new_requested ? Effect::new_picture : Effect::closes;
     if (s.row_text(28, 23) == "Dimmension of pole ? 20") return Effect::dimension;
     if (s.row_text(27, 18) == "Change color : ? 0") return Effect::colours;
     if (s.row_text(28, 18) == "Save File (Y/N) ? ") return Effect::save;
     if (s.row_text(28, 14) == "Type of file: ") return Effect::open;
-    if (s.state.cells[0][0] == 0) return Effect::copy;
+    if (s.state.picture().cell(0, 0) == 0) return Effect::copy;
     return Effect::none;
 }
 
@@ -181,7 +182,7 @@ TEST(OptionsMenu, ItemsAndTheBarAnswerOnlyToALeftPressThatBeganStrictlyInside) {
         MenuSession s;
         for (int i = 0; i < 20; ++i)
             for (int j = 0; j < 20; ++j)
-                s.state.cells[i][j] = 3;
+                s.state.edits.set_cell(i, j, 3);
         for (const PointerReading& r : c.readings)
             s.host.reading(r.buttons, r.x, r.y);
         // The answers the expected command asks for, typed once it asks (the menu's key poll
@@ -199,7 +200,7 @@ TEST(OptionsMenu, NewLeavesAtOnceWithThePanelStillDrawn) {
     MenuSession s;
     s.host.reading(1, 500, 213).idle(0).type("n\r").reading(0, 0, 0).key(keys::esc);
     EXPECT_EQ(s.open_menu(), -1);
-    EXPECT_EQ(s.state.new_requested, 1);
+    EXPECT_EQ(s.outcome, Outcome::new_requested);
     EXPECT_EQ(s.host.readings_taken(), 1);
     EXPECT_EQ(s.host.now(), 1.0) << "no closing pause";
     EXPECT_EQ(s.pixel(500, 200), 7);
@@ -211,7 +212,7 @@ TEST(OptionsMenu, AHeldPressAsksItsQuestionAgainAfterEachAnswer) {
     s.host.reading(1, 500, 245).idle(0).type("10\r").reading(1, 500, 245).idle(0).type("25\r");
     s.host.reading(0, 0, 0).key(keys::esc);
     EXPECT_EQ(s.open_menu(), -1);
-    EXPECT_EQ(s.state.grid_size(), 25);
+    EXPECT_EQ(s.state.picture().grid_size(), 25);
     EXPECT_FALSE(s.host.key_waiting()) << "both answers taken by the question";
     EXPECT_EQ(s.host.readings_taken(), 3);
 }
@@ -272,7 +273,7 @@ TEST(OptionsMenu, AWindowCloseIsActedOnAtTheNextPass) {
         s.host.reading(0, 0, 0, 3);
         EXPECT_EQ(s.open_menu(), 0);
         EXPECT_FALSE(s.host.script_exhausted());
-        EXPECT_EQ(s.state.grid_size(), c.size_after) << "the question was answered first";
+        EXPECT_EQ(s.state.picture().grid_size(), c.size_after) << "the question was answered first";
     }
 }
 

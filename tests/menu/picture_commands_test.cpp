@@ -8,23 +8,25 @@ namespace cellpaint::testing {
 namespace {
 
 // Distinct values over the whole 100 x 100 extent, so any cell that moves or changes shows.
-void fill_pattern(CellTable& table, int offset) {
+CellTable pattern(int offset) {
+    CellTable table;
     for (int i = 0; i < max_grid_size; ++i)
         for (int j = 0; j < max_grid_size; ++j)
             table[i][j] = static_cast<std::int16_t>((i * 7 + j * 3 + offset) % 16);
+    return table;
 }
 
 struct CommandSession : MenuSession {
     CommandSession() {
-        fill_pattern(state.cells, 0);
-        fill_pattern(state.undo_cells, 5);
+        set_cells(state, pattern(0));
+        state.undo_cells = pattern(5);
     }
     // The screen as the editing loop leaves it after a pass.
     void draw_in_step() {
-        draw_grid_lines(state);
-        draw_picture(state);
-        draw_preview(state);
-        draw_preview_frame(state, 15);
+        draw_grid_lines(state.screen, state.picture());
+        draw_picture(state.screen, state.picture());
+        draw_preview(state.screen, state.picture());
+        draw_preview_frame(state.screen, state.picture(), 15);
     }
 };
 
@@ -32,7 +34,7 @@ TEST(SetGridDimension, RefusesEverySizeThatDoesNotDivideTheGridArea) {
     CommandSession s;
     s.host.type("1\r0\r-5\r3\r7\r30\r99\r101\r200\r400\r8\r");
     set_grid_dimension(s.state);
-    EXPECT_EQ(s.state.grid_size(), 8);
+    EXPECT_EQ(s.state.picture().grid_size(), 8);
     EXPECT_EQ(s.host.tones().size(), 10u) << "one beep for each refused size";
     EXPECT_EQ(s.row_text(28), shown("Dimmension of pole ? 8")) << "nothing of the refusals";
 }
@@ -45,13 +47,13 @@ TEST(SetGridDimension, AcceptsTheTwelveSizesAndRedrawsTheGridAreaOnly) {
         s.platform.screen.fill_box(at(0, 0), at(639, 124), 9);
         s.platform.console.set_cursor(28, 1);
         s.platform.console.print_text(std::string(50, 'X'));
-        const CellTable cells = s.state.cells;
+        const CellTable cells = s.state.picture().cells();
         const CellTable undo = s.state.undo_cells;
         s.host.type(std::to_string(n) + "\r");
         set_grid_dimension(s.state);
 
-        EXPECT_EQ(s.state.grid_size(), n);
-        EXPECT_EQ(s.state.cells, cells);
+        EXPECT_EQ(s.state.picture().grid_size(), n);
+        EXPECT_EQ(s.state.picture().cells(), cells);
         EXPECT_EQ(s.state.undo_cells, undo);
         EXPECT_EQ(s.grid_area_mismatches(), 0);
         EXPECT_EQ(s.row_text(28), shown("Dimmension of pole ? " + std::to_string(n)));
@@ -74,7 +76,7 @@ TEST(SetGridDimension, ASizeThatGrowsBackShowsTheEarlierCellsAgain) {
     s.host.type("10\r20\r");
     set_grid_dimension(s.state);
     set_grid_dimension(s.state);
-    EXPECT_EQ(s.state.grid_size(), 20);
+    EXPECT_EQ(s.state.picture().grid_size(), 20);
     EXPECT_EQ(s.grid_area_mismatches(), 0) << "cells 10..19 included";
 }
 
@@ -95,17 +97,17 @@ TEST(ReplaceColour, GivesTheCellsOfOneColourAnotherAndKeepsTheOldForUndo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MenuSession s;
-        ASSERT_TRUE(s.state.set_grid_size(10));
+        ASSERT_TRUE(s.state.edits.set_grid_size(10));
         s.set_picture({"1232", "3111", "2113"});
-        s.state.cells[15][15] = 3; // outside the picture
-        s.state.cells[10][0] = 2;
+        s.state.edits.set_cell(15, 15, 3); // outside the picture
+        s.state.edits.set_cell(10, 0, 2);
         for (auto& column : s.state.undo_cells)
             column.fill(12);
         for (int row : {27, 28}) {
             s.platform.console.set_cursor(row, 1);
             s.platform.console.print_text(std::string(50, 'X'));
         }
-        const CellTable before = s.state.cells;
+        const CellTable before = s.state.picture().cells();
         s.host.type(c.typed);
         replace_colour(s.state);
 
@@ -113,7 +115,8 @@ TEST(ReplaceColour, GivesTheCellsOfOneColourAnotherAndKeepsTheOldForUndo) {
             for (int j = 0; j < max_grid_size; ++j) {
                 const bool inside = i < 10 && j < 10;
                 const bool changed = inside && before[i][j] == c.from;
-                ASSERT_EQ(s.state.cells[i][j], changed ? c.to : before[i][j]) << i << "," << j;
+                ASSERT_EQ(s.state.picture().cell(i, j), changed ? c.to : before[i][j])
+                    << i << "," << j;
                 ASSERT_EQ(s.state.undo_cells[i][j], changed ? c.from : 12) << i << "," << j;
                 // Only the replaced cells are drawn; the screen was blank.
                 if (inside) {
@@ -171,19 +174,19 @@ TEST(CopyPreviewToCells, TakesEachCellFromItsPreviewPixel) {
         SCOPED_TRACE(c.name);
         CommandSession s;
         s.draw_in_step();
-        const CellTable cells = s.state.cells;
+        const CellTable cells = s.state.picture().cells();
         s.host.type(c.typed);
         c.before(s.state);
         const CellTable undo = s.state.undo_cells;
-        const CellTable changed = s.state.cells;
+        const CellTable changed = s.state.picture().cells();
         copy_preview_to_cells(s.state);
 
-        const int n = s.state.grid_size();
+        const int n = s.state.picture().grid_size();
         for (int i = 0; i < max_grid_size; ++i)
             for (int j = 0; j < max_grid_size; ++j) {
                 const bool inside = i < n && j < n;
                 const int shown_before = c.preview_blanked ? 0 : cells[i][j];
-                ASSERT_EQ(s.state.cells[i][j], inside ? shown_before : changed[i][j])
+                ASSERT_EQ(s.state.picture().cell(i, j), inside ? shown_before : changed[i][j])
                     << i << "," << j;
             }
         EXPECT_EQ(s.state.undo_cells, undo) << "the copy keeps no undo values";

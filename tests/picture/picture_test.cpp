@@ -1,4 +1,5 @@
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +59,13 @@ TEST_F(PictureTest, CellsLinesAndFrameFollowTheGridSize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform.screen.screen_clear();
-        ASSERT_TRUE(state.set_grid_size(c.size));
-        EXPECT_EQ(cell_pitch(state), c.pitch);
-        draw_cell(state, c.i, c.j, 9);
+        ASSERT_TRUE(state.edits.set_grid_size(c.size));
+        EXPECT_EQ(cell_pitch(state.picture().grid_size()), c.pitch);
+        draw_cell(state.screen, state.picture(), c.i, c.j, 9);
         EXPECT_EQ(bounds_of(9), c.cell);
 
         platform.screen.screen_clear();
-        draw_grid_lines(state);
+        draw_grid_lines(state.screen, state.picture());
         const std::vector<int> lines = vertical_lines();
         ASSERT_GE(lines.size(), c.first_lines.size());
         EXPECT_EQ(std::vector<int>(lines.begin(), lines.begin() + c.first_lines.size()),
@@ -72,14 +73,14 @@ TEST_F(PictureTest, CellsLinesAndFrameFollowTheGridSize) {
         EXPECT_EQ(lines.back(), c.last_line);
 
         platform.screen.screen_clear();
-        draw_preview_frame(state, 15);
+        draw_preview_frame(state.screen, state.picture(), 15);
         EXPECT_EQ(bounds_of(15), (Box{409, 21, 410 + c.size, 22 + c.size}));
     }
 }
 
 TEST_F(PictureTest, EveryCellAtEverySizeFollowsTheSinglePrecisionRule) {
     for (int n = 2; n <= 100; ++n) {
-        ASSERT_TRUE(state.set_grid_size(n));
+        ASSERT_TRUE(state.edits.set_grid_size(n));
         for (int i = 0; i < n; ++i) {
             // Each step rounded to single precision, then to the nearest integer, half to even.
             const float size = static_cast<float>(n), fi = static_cast<float>(i);
@@ -90,7 +91,7 @@ TEST_F(PictureTest, EveryCellAtEverySizeFollowsTheSinglePrecisionRule) {
                            static_cast<int>(std::nearbyint(top + 1.0f)),
                            static_cast<int>(std::nearbyint(left + side)),
                            static_cast<int>(std::nearbyint(top + side))};
-            draw_cell(state, i, n - 1 - i, 9);
+            draw_cell(state.screen, state.picture(), i, n - 1 - i, 9);
             const bool inside =
                 pixel(want.left, want.top) == 9 && pixel(want.right, want.bottom) == 9 &&
                 pixel(want.left - 1, want.top) != 9 && pixel(want.left, want.top - 1) != 9 &&
@@ -108,31 +109,31 @@ TEST_F(PictureTest, GridSizeTakesOnlyTwoToAHundred) {
     for (const auto& [size, accepted] : cases) {
         SCOPED_TRACE(size);
         PictureSession s;
-        ASSERT_TRUE(s.state.set_grid_size(40));
-        EXPECT_EQ(s.state.set_grid_size(size), accepted);
-        EXPECT_EQ(s.state.grid_size(), accepted ? size : 40);
+        ASSERT_TRUE(s.state.edits.set_grid_size(40));
+        EXPECT_EQ(s.state.edits.set_grid_size(size), accepted);
+        EXPECT_EQ(s.state.picture().grid_size(), accepted ? size : 40);
     }
 }
 
 TEST_F(PictureTest, PreviewAndPictureShowEveryCell) {
-    ASSERT_TRUE(state.set_grid_size(4));
+    ASSERT_TRUE(state.edits.set_grid_size(4));
     set_picture({"0123", "4567", "89ab", "cdef"});
-    draw_picture(state);
-    draw_preview(state);
+    draw_picture(state.screen, state.picture());
+    draw_preview(state.screen, state.picture());
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
-            EXPECT_EQ(preview(i, j), state.cells[i][j]);
-            EXPECT_EQ(pixel(100 * i + 50, 100 * j + 50), state.cells[i][j]);
+            EXPECT_EQ(preview(i, j), state.picture().cell(i, j));
+            EXPECT_EQ(pixel(100 * i + 50, 100 * j + 50), state.picture().cell(i, j));
         }
 }
 
 TEST_F(PictureTest, PreviewShowsStrayValuesInTheForegroundAndEndsAtItsLastPixel) {
-    ASSERT_TRUE(state.set_grid_size(3));
+    ASSERT_TRUE(state.edits.set_grid_size(3));
     set_picture({"012", "345", "678"});
-    state.cells[1][1] = 16;
-    state.cells[2][0] = -1;
-    state.cells[3][0] = 4; // outside the picture
-    draw_preview(state);
+    state.edits.set_cell(1, 1, 16);
+    state.edits.set_cell(2, 0, -1);
+    state.edits.set_cell(3, 0, 4); // outside the picture
+    draw_preview(state.screen, state.picture());
     EXPECT_EQ(preview(1, 1), 15);
     EXPECT_EQ(preview(2, 0), 15);
     EXPECT_EQ(preview(2, 2), 8);
@@ -141,7 +142,7 @@ TEST_F(PictureTest, PreviewShowsStrayValuesInTheForegroundAndEndsAtItsLastPixel)
 }
 
 TEST_F(PictureTest, ColourBarCellsShareAColumnWithTheLaterOneOnTop) {
-    draw_colour_bar(state);
+    draw_colour_bar(state.screen);
     for (int k = 1; k < 16; ++k) {
         SCOPED_TRACE(k);
         EXPECT_EQ(bounds_of(k), (Box{401 + 15 * k, 0, k == 15 ? 639 : 415 + 15 * k, 15}));
@@ -150,7 +151,7 @@ TEST_F(PictureTest, ColourBarCellsShareAColumnWithTheLaterOneOnTop) {
 
 TEST_F(PictureTest, ClearingAPromptRowBlanksColumnsOneToFifty) {
     platform.screen.fill_box(at(0, 0), at(639, 479), 3);
-    clear_prompt_row(state, 26);
+    clear_prompt_row(state.console, 26);
     EXPECT_EQ(bounds_of(0), (Box{0, 400, 399, 415}));
     EXPECT_EQ(platform.screen.cursor_row, 26);
     EXPECT_EQ(platform.screen.cursor_column, 1);

@@ -8,22 +8,6 @@
 namespace cellpaint::testing {
 namespace {
 
-TEST(PressOrigin, RemembersWhereTheHeldPressBegan) {
-    const Rect area{10, 10, 20, 20};
-    PressOrigin press;
-    EXPECT_FALSE(press.began_in(area));
-    press.note(1, 15, 15);
-    press.note(1, 50, 50); // sliding out keeps the origin
-    EXPECT_TRUE(press.began_in(area));
-    press.note(3, 50, 50); // a second button joins the same press
-    EXPECT_TRUE(press.began_in(area));
-    press.note(0, 15, 15);
-    EXPECT_FALSE(press.began_in(area));
-    press.note(1, 50, 50);
-    press.note(1, 15, 15); // sliding in starts nothing
-    EXPECT_FALSE(press.began_in(area));
-}
-
 struct RowQuestion : PictureSession {
     std::int16_t ask(int row) {
         return ask_integer_on_row(state, row, "Value ",
@@ -50,7 +34,7 @@ TEST(AskIntegerOnRow, ClearingTheFirstPromptRowDrawsTheBottomGridLineBack) {
 
 TEST(AskIntegerOnRow, NoAttemptLeavesTextOnAnyRowItWroteOn) {
     RowQuestion q;
-    draw_bottom_grid_line(q.state);
+    draw_bottom_grid_line(q.state.screen);
     // Not a number (the console asks again), then out of range (the row question does).
     q.host.type("abc\r").snapshot().type("12\r").snapshot().type("5\r");
     EXPECT_EQ(q.ask(26), 5);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "host/scripted/scripted_host.h"
 
 namespace cellpaint::testing {
@@ -44,6 +46,35 @@ TEST(MouseTest, PresenceIsDecidedOnceByTheFirstCall) {
         EXPECT_TRUE(mouse.decided());
         EXPECT_EQ(mouse.present(), c.present);
     }
+}
+
+TEST(MouseTest, RemembersWhereTheHeldPressBegan) {
+    ScriptedHost host;
+    host.reading(1, 15, 15)
+        .reading(1, 50, 50) // sliding out keeps the origin
+        .reading(3, 50, 50) // a second button joins the same press
+        .reading(0, 15, 15)
+        .reading(1, 50, 50)
+        .reading(1, 15, 15); // sliding in starts nothing
+    Mouse mouse(host);
+    const std::optional<PixelPosition> none;
+    const PixelPosition inside{15, 15}, outside{50, 50};
+    EXPECT_EQ(mouse.press_start(), none);
+    PointerReading reading;
+    for (const auto& want : {std::optional(inside), std::optional(inside), std::optional(inside),
+                             none, std::optional(outside), std::optional(outside)}) {
+        reading = mouse.read_pointer(reading);
+        EXPECT_EQ(mouse.press_start(), want) << reading.buttons << " " << reading.x;
+    }
+}
+
+TEST(MouseTest, ReadingsWithoutADriverKeepTheLastValues) {
+    ScriptedHost host(ScriptedHost::Driver::absent);
+    host.reading(1, 10, 20);
+    Mouse mouse(host);
+    const PointerReading last{PointerReading::right, 3, 4};
+    EXPECT_EQ(mouse.read_pointer(last), last);
+    EXPECT_EQ(mouse.press_start(), (PixelPosition{3, 4})) << "a held reading is a press";
 }
 
 TEST(MouseTest, ShowAndHideReachTheDriverOnlyWhenPresent) {

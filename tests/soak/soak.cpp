@@ -31,7 +31,8 @@
 #include "fuzz/state_checks.h"
 #include "host/scripted/scripted_host.h"
 #include "picture/layout.h"
-#include "picture/picture.h"
+#include "picture/program_state.h"
+#include "picture/redraws.h"
 #include "platform/keys.h"
 
 namespace cellpaint::soak {
@@ -167,9 +168,9 @@ class SoakHost : public StateCheckingHost {
         top_up();
         return ScriptedHost::take_key();
     }
-    bool key_waiting() override {
+    std::optional<Key> peek_key() override {
         top_up();
-        return ScriptedHost::key_waiting();
+        return ScriptedHost::peek_key();
     }
     void wait_for_input(double until) override {
         top_up();
@@ -181,7 +182,7 @@ class SoakHost : public StateCheckingHost {
     void on_reading(const ProgramState& s) override {
         check(within(s.current_colour, 0, 15), "the drawing colour is a colour index 0..15");
         if (++readings_ % 16 != 0) return;
-        check(cells_in_range(s.cells), "every cell holds a colour index 0..15");
+        check(cells_in_range(s.picture().cells()), "every cell holds a colour index 0..15");
         check(cells_in_range(s.undo_cells), "every undo value is a colour index 0..15");
     }
 
@@ -213,10 +214,10 @@ void check_folder(const std::filesystem::path& folder) {
         const PictureDecoding decoding = decode_picture(bytes);
         // Saving over a larger picture leaves the old file's tail behind the new content.
         check(decoding.picture.has_value() &&
-                  bytes.size() >= picture_file_size(decoding.picture->grid_size),
+                  bytes.size() >= picture_file_size(decoding.picture->grid_size()),
               "every saved picture is whole");
-        for (const std::int16_t cell : decoding.picture->cells)
-            check(within(cell, 0, 15), "every saved cell is a colour index 0..15");
+        check(cells_in_range(decoding.picture->cells()),
+              "every saved cell is a colour index 0..15");
     }
 }
 

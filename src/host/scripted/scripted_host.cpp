@@ -133,9 +133,10 @@ std::optional<Key> ScriptedHost::take_key() {
     return key;
 }
 
-bool ScriptedHost::key_waiting() {
+std::optional<Key> ScriptedHost::peek_key() {
     take_immediate_steps();
-    return !keys_.empty();
+    if (keys_.empty()) return std::nullopt;
+    return keys_.front();
 }
 
 void ScriptedHost::wait_for_input(double until) {

@@ -67,6 +67,13 @@ class ScriptedHost : public Host {
     int edit_cursor_column() const { return edit_column_; }
     // Every title the program set, in order.
     const std::vector<std::string>& titles() const { return titles_; }
+    // Every note shown in the title, in order.
+    struct TitleNote {
+        std::string text;
+        double start = 0;
+        double seconds = 0;
+    };
+    const std::vector<TitleNote>& notes() const { return notes_; }
     // Steps of the script not yet run, so a long run can add more as it goes.
     std::size_t steps_left() const { return script_.size(); }
     void forget_snapshots() { snapshots_.clear(); }
@@ -77,12 +84,15 @@ class ScriptedHost : public Host {
     PointerReading read_pointer() override;
     void show_pointer(bool shown) override;
     std::optional<Key> take_key() override;
-    bool key_waiting() override;
+    std::optional<Key> peek_key() override;
     void discard_keys() override { keys_.clear(); }
     void wait_for_input(double until) override;
     double now() override { return clock_; }
     void show_edit_cursor(int row, int column, bool insert) override;
     void set_title(const std::string& title) override { titles_.push_back(title); }
+    void show_title_note(const std::string& note, double seconds) override {
+        notes_.push_back({note, now(), seconds});
+    }
 
   protected:
     double sound(int hertz, double seconds) override;
@@ -120,6 +130,7 @@ class ScriptedHost : public Host {
     double clock_ = 0;
     std::string pointer_log_;
     std::vector<std::string> titles_;
+    std::vector<TitleNote> notes_;
 };
 
 } // namespace cellpaint

@@ -69,7 +69,9 @@ KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers, std::int32_t 
     // Ctrl with Alt is AltGr on many layouts, which types a character instead.
     if (ctrl != alt) {
         if (const auto letter = key_letter(key, scan_code))
-            return pressed(ctrl ? keys::ctrl(*letter) : keys::alt(*letter));
+            return pressed(!ctrl   ? keys::alt(*letter)
+                           : shift ? keys::ctrl_shift(*letter)
+                                   : keys::ctrl(*letter));
     }
     if (ctrl && !alt) {
         switch (key) {

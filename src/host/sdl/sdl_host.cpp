@@ -33,11 +33,11 @@ constexpr const char* title_suffix = " - cellpaint";
 std::int16_t button_bit(std::uint8_t button) {
     switch (button) {
     case SDL_BUTTON_LEFT:
-        return 1;
+        return PointerReading::left;
     case SDL_BUTTON_RIGHT:
-        return 2;
+        return PointerReading::right;
     case SDL_BUTTON_MIDDLE:
-        return 4;
+        return PointerReading::middle;
     default:
         return 0;
     }
@@ -279,7 +279,7 @@ void SdlHost::capture_as_held() {
 }
 
 bool SdlHost::handle_button(std::uint8_t button, bool down, int window_x, int window_y) {
-    constexpr std::int16_t left = 1, right = 2;
+    constexpr std::int16_t left = PointerReading::left, right = PointerReading::right;
     std::int16_t bit = button_bit(button);
     const bool inside = move_pointer(window_x, window_y);
     if (bit == 0) return false;
@@ -326,8 +326,8 @@ bool SdlHost::resync_buttons() {
         // A button still held counts only if it went down over the image.
         if ((pointer_.buttons & bit) || (inside && !(letterbox_presses_ & bit))) buttons |= bit;
     }
-    right_held_ = (buttons & 2) != 0;
-    if (shift_chord_ && (buttons & 1)) buttons |= 2;
+    right_held_ = (buttons & PointerReading::right) != 0;
+    if (shift_chord_ && (buttons & PointerReading::left)) buttons |= PointerReading::right;
     return set_buttons(buttons);
 }
 
@@ -368,9 +368,10 @@ std::optional<Key> SdlHost::take_key() {
     return key;
 }
 
-bool SdlHost::key_waiting() {
+std::optional<Key> SdlHost::peek_key() {
     if (keys_.empty()) drain(Drain::before_button_event);
-    return !keys_.empty();
+    if (keys_.empty()) return std::nullopt;
+    return keys_.front();
 }
 
 void SdlHost::wait_for_input(double until) {
@@ -403,7 +404,7 @@ void SdlHost::set_title(const std::string& title) {
     if (note_until_ < 0) SDL_SetWindowTitle(window_, program_title_.c_str());
 }
 
-void SdlHost::show_note(const std::string& note, double seconds) {
+void SdlHost::show_title_note(const std::string& note, double seconds) {
     note_until_ = now() + seconds;
     SDL_SetWindowTitle(window_, (valid_utf8(note) + title_suffix).c_str());
 }
@@ -419,10 +420,10 @@ void SdlHost::take_screenshot() {
     if (!screen) return;
     const ScreenshotResult shot = save_screenshot(*screen);
     if (shot.saved) {
-        show_note("Saved " + shot.name, note_seconds);
+        show_title_note("Saved " + shot.name, note_seconds);
     } else {
         std::fprintf(stderr, "cellpaint: cannot save a screenshot: %s\n", shot.reason.c_str());
-        show_note("No screenshot: " + shot.reason, note_seconds);
+        show_title_note("No screenshot: " + shot.reason, note_seconds);
     }
 }
 

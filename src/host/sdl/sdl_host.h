@@ -48,13 +48,14 @@ class SdlHost : public Host {
     PointerReading read_pointer() override;
     void show_pointer(bool shown) override;
     std::optional<Key> take_key() override;
-    bool key_waiting() override;
+    std::optional<Key> peek_key() override;
     void discard_keys() override { keys_.clear(); }
     void wait_for_input(double until) override;
     double now() override { return clock_.now(); }
     void show_edit_cursor(int row, int column, bool insert) override;
-    // Shown at once unless a note of the window's own holds the title for a moment.
+    // Shown at once unless a note holds the title for a moment.
     void set_title(const std::string& title) override;
+    void show_title_note(const std::string& note, double seconds) override;
 
     // The window's icon: `side` x `side` colour indices, row by row, through their palette.
     void set_icon(int side, std::span<const std::uint8_t> indices,
@@ -90,8 +91,6 @@ class SdlHost : public Host {
     void wait_for_event(int ms);
     // F12: the screen into a PNG file, its name in the title for a moment.
     void take_screenshot();
-    // A note of the window's own in the title until `seconds` have passed.
-    void show_note(const std::string& note, double seconds);
     void end_note_when_due();
 
     Clock clock_;

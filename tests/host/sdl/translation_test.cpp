@@ -185,7 +185,8 @@ TEST(KeyMapping, KeysToPcCodes) {
         {"Ctrl+A", SDLK_a, KMOD_LCTRL, ch(1)},
         {"Ctrl+C", SDLK_c, KMOD_RCTRL, ch(3)},
         {"Ctrl+Z", SDLK_z, KMOD_LCTRL, ch(26)},
-        {"Ctrl+Shift+B", SDLK_b, KMOD_LCTRL | KMOD_LSHIFT, ch(2)},
+        // The same character as Ctrl+B, told apart for the keys that mean more with Shift.
+        {"Ctrl+Shift+B", SDLK_b, KMOD_LCTRL | KMOD_LSHIFT, {KeyAction::key, {2, 0, true}}},
         {"Ctrl+C on a Cyrillic layout", 0x441, KMOD_LCTRL, ch(3), SDL_SCANCODE_C},
         {"Ctrl+Z on a Greek layout", 0x3B6, KMOD_LCTRL, ch(26), SDL_SCANCODE_Z},
         {"Ctrl+A by symbol, not place", SDLK_a, KMOD_LCTRL, ch(1), SDL_SCANCODE_Q},
