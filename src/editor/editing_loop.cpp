@@ -154,7 +154,7 @@ Outcome editing_loop(ProgramState& state) {
         const bool new_press = !state.mouse.press_start();
         reading = state.mouse.read_pointer(reading);
         // Every key but these is dropped here.
-        const std::optional<Key> key = state.console.poll_key_value();
+        const std::optional<Key> key = state.console.poll_key();
         if (key == keys::ctrl_end) return Outcome::end;
         if (key == keys::ctrl('Z')) step_through_history(state, true);
         if (key == keys::ctrl('Y') || key == keys::ctrl_shift('Z'))

@@ -101,7 +101,6 @@ int run_starts(Platform& platform, bool recover, const StartWatch& watch) {
             platform.console.fatal_error(PlatformError(internal_error));
         }
     } catch (const ProgramEnd& end) {
-        platform.channel.file_close_all();
         return end.status;
     }
 }

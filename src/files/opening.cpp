@@ -3,13 +3,15 @@
 #include <optional>
 
 #include "files/file_messages.h"
+#include "files/saving.h"
 #include "files/unsaved_changes.h"
 #include "picture/program_state.h"
 #include "picture/questions.h"
 #include "picture/redraws.h"
+#include "platform/code_page.h"
 #include "platform/file_system.h"
-#include "platform/files_and_program.h"
 #include "platform/numbers.h"
+#include "platform/program_and_text.h"
 
 namespace cellpaint {
 
@@ -18,23 +20,53 @@ namespace {
 // The length of ".qpx": the command-line name is the argument without it.
 constexpr std::size_t extension_length = 4;
 
-// Up to `limit` bytes of the file; where it cannot be read, the question row says why.
-FileStart read_for_loading(ProgramState& state, const std::string& name, std::size_t limit) {
-    FileStart start = read_file_start(state.platform.file_root, name, limit);
+// Up to `limit` bytes of `file`; where it cannot be read, the question row says why, naming
+// it as `shown`.
+FileStart read_for_loading(ProgramState& state, const std::string& file, const std::string& shown,
+                           std::size_t limit) {
+    FileStart start = read_file_start(state.platform.file_root, file, limit);
     if (start.missing)
-        show_file_message(state, "File not found: ", name);
+        show_file_message(state, "File not found: ", shown);
     else if (!start.outcome)
-        show_file_message(state, "Cannot open ", name, ": " + start.outcome.reason());
+        show_file_message(state, "Cannot open ", shown, ": " + start.outcome.reason());
     return start;
 }
 
-// The picture in a file that was read; none once the question row has said why not.
-std::optional<Picture> picture_in(ProgramState& state, const FileStart& start,
-                                  const std::string& name) {
+// The picture in a file; none once the question row has said why not.
+std::optional<PictureDecoding> picture_in(ProgramState& state, const std::string& file,
+                                          const std::string& shown) {
+    const FileStart start = read_for_loading(state, file, shown, largest_picture_file_size);
     if (!start.outcome) return std::nullopt;
     PictureDecoding decoding = decode_picture(start.bytes);
-    if (!decoding.picture) show_file_message(state, "Not a picture file: ", name);
-    return std::move(decoding.picture);
+    if (!decoding.picture) {
+        show_file_message(state, "Not a picture file: ", shown);
+        return std::nullopt;
+    }
+    return decoding;
+}
+
+// The picture in, cells first; a file cut off before its palette keeps the palette shown.
+void take_picture(ProgramState& state, const PictureDecoding& decoding, const std::string& shown,
+                  bool keep_for_undo) {
+    load_picture_cells(state, *decoding.picture, keep_for_undo);
+    if (decoding.palette_cut_off)
+        show_file_message(state, "File is short: ", shown);
+    else
+        load_palette_block(state, decoding.picture->palette());
+}
+
+void open_palette(ProgramState& state, const std::string& file, const std::string& shown) {
+    const FileStart start = read_for_loading(state, file, shown, palette_block_size);
+    if (!start.outcome) return;
+    const PaletteDecoding decoding = decode_palette(start.bytes);
+    if (decoding.cut_off) {
+        show_file_message(state, "File is short: ", shown);
+    } else if (!decoding.palette) {
+        show_file_message(state, "Not a palette file: ", shown);
+    } else {
+        // The colours change; the picture stays the one it was, under its own name.
+        load_palette_block(state, *decoding.palette);
+    }
 }
 
 } // namespace
@@ -77,52 +109,61 @@ void open_picture(ProgramState& state) {
         state.document.set_file_name("");
         return;
     }
-    const std::string file = name + extension;
-    if (type == "qpx") {
-        const auto picture =
-            picture_in(state, read_for_loading(state, file, largest_picture_file_size), file);
-        if (!picture) return;
-        state.document.set_file_name(name);
-        load_picture_cells(state, *picture, false);
-        load_palette_block(state, picture->palette());
-        note_picture_saved(state);
-    } else {
-        const FileStart start = read_for_loading(state, file, palette_block_size);
-        if (!start.outcome) return;
-        const PaletteDecoding decoding = decode_palette(start.bytes);
-        if (!decoding.palette) {
-            show_file_message(state, "Not a palette file: ", file);
-            return;
-        }
-        state.document.set_file_name(name);
-        load_palette_block(state, *decoding.palette);
+    const std::string shown = name + extension;
+    const std::string file = code_page_to_utf8(name) + extension;
+    if (type == "get") {
+        open_palette(state, file, shown);
+        return;
     }
+    std::optional<PictureDecoding> decoding = picture_in(state, file, shown);
+    if (!decoding) return;
+    // Only a picture that is there and taken replaces the one shown, and only once the user
+    // has settled what becomes of that one.
+    switch (save_changes_prompt(state)) {
+    case SaveChoice::kept:
+        return;
+    case SaveChoice::saved:
+        // The save may have written the very file being opened.
+        decoding = picture_in(state, file, shown);
+        if (!decoding) return;
+        break;
+    case SaveChoice::dropped:
+        break;
+    }
+    state.document.set_file_name(name);
+    take_picture(state, *decoding, shown, false);
+    note_picture_saved(state);
 }
 
 void load_startup_picture(ProgramState& state, const std::string& argument,
                           const std::string& typed) {
     // The two differ in letter case alone; anything else would be a caller's slip.
     const std::string& as_typed = typed.size() == argument.size() ? typed : argument;
+    const std::string file = resolve_letter_case(state.platform.file_root, as_typed);
+    const std::string shown = utf8_to_code_page(file);
     // An argument no longer than an extension has no name part.
     if (argument.size() > extension_length) {
         state.document.file_name =
             left_text(argument, static_cast<int>(argument.size() - extension_length));
-        state.document.file_name_as_typed = as_typed.substr(0, argument.size() - extension_length);
+        state.document.path = file;
     } else {
         state.document.set_file_name("");
     }
-    const std::string file = resolve_letter_case(state.platform.file_root, as_typed);
-    const FileStart start = read_for_loading(state, file, largest_picture_file_size);
-    // A missing file keeps its name, so a save creates it.
-    if (start.missing) return;
-    const auto picture = picture_in(state, start, file);
-    if (!picture) {
+    const FileStart start = read_for_loading(state, file, shown, largest_picture_file_size);
+    // A missing file keeps its name, so a save creates it; until then nothing is unsaved.
+    if (start.missing) {
+        note_picture_saved(state);
+        return;
+    }
+    PictureDecoding decoding;
+    if (start.outcome) decoding = decode_picture(start.bytes);
+    if (!decoding.picture) {
+        if (start.outcome) show_file_message(state, "Not a picture file: ", shown);
         // A file that cannot be read or is no picture is never overwritten by accident.
         state.document.set_file_name("");
         return;
     }
-    load_picture_cells(state, *picture, true);
-    load_palette_block(state, picture->palette());
+    take_picture(state, decoding, shown, true);
     note_picture_saved(state);
 }
 

@@ -78,7 +78,13 @@ PictureDecoding decode_picture(std::span<const std::uint8_t> bytes) {
                          std::to_string(min_grid_size) + ".." + std::to_string(max_grid_size);
         return result;
     }
-    PaletteDecoding palette = palette_at(reader, picture_file_size(n) - palette_block_size);
+    // A palette read as zeros past the end would black out every colour on the screen.
+    result.palette_cut_off = bytes.size() < picture_file_size(n);
+    PaletteDecoding palette;
+    if (result.palette_cut_off)
+        palette.palette = default_palette;
+    else
+        palette = palette_at(reader, picture_file_size(n) - palette_block_size);
     if (!palette.palette) {
         result.refusal = std::move(palette.refusal);
         return result;
@@ -95,6 +101,11 @@ PictureDecoding decode_picture(std::span<const std::uint8_t> bytes) {
 }
 
 PaletteDecoding decode_palette(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < palette_block_size) {
+        PaletteDecoding result;
+        result.cut_off = true;
+        return result;
+    }
     return palette_at(Reader(bytes), 0);
 }
 

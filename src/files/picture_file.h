@@ -28,11 +28,16 @@ constexpr std::size_t largest_picture_file_size = picture_file_size(max_grid_siz
 struct PictureDecoding {
     std::optional<Picture> picture; // none when the file is refused
     std::string refusal;            // why it was refused
+    // The file ends before its palette does: the picture has the default palette, and one
+    // shown already should keep its own.
+    bool palette_cut_off = false;
 };
 
 struct PaletteDecoding {
-    std::optional<Palette> palette;
+    std::optional<Palette> palette; // none when refused or cut off
     std::string refusal;
+    // Shorter than a palette: nothing in it is taken.
+    bool cut_off = false;
 };
 
 // A packed colour with components 0..63, or -1, which leaves a screen colour as it is. Any
@@ -40,11 +45,11 @@ struct PaletteDecoding {
 bool valid_palette_value(float value);
 
 // A picture of size 2..100 with a valid palette; cells may hold any value, and those beyond the
-// size are 0. Bytes missing at the end read as 0, so a short file still decodes; bytes past the
-// content are ignored.
+// size are 0. Bytes missing at the end read as 0, so a short file still decodes, but a palette
+// that is missing or cut off is not taken; bytes past the content are ignored.
 PictureDecoding decode_picture(std::span<const std::uint8_t> bytes);
 
-// The 16 entries of a palette file from its first 64 bytes, missing bytes read as 0.
+// The 16 entries of a palette file from its first 64 bytes; a shorter file is cut off.
 PaletteDecoding decode_palette(std::span<const std::uint8_t> bytes);
 
 // The picture's bytes, picture_file_size(grid_size) of them.

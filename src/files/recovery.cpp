@@ -109,7 +109,7 @@ void load_recovered_picture(ProgramState& state) {
     }
     state.document.set_file_name("");
     load_picture_cells(state, *decoding.picture, true);
-    load_palette_block(state, decoding.picture->palette());
+    if (!decoding.palette_cut_off) load_palette_block(state, decoding.picture->palette());
     state.document.saved_nowhere = true;
 }
 

@@ -9,7 +9,7 @@
 #include "picture/questions.h"
 #include "picture/redraws.h"
 #include "platform/file_system.h"
-#include "platform/files_and_program.h"
+#include "platform/program_and_text.h"
 
 namespace cellpaint {
 
@@ -52,7 +52,8 @@ bool valid_file_name(std::string_view name) {
 }
 
 void ask_file_name(ProgramState& state, std::string_view prompt, bool force) {
-    if (!force && valid_file_name(state.document.file_name)) return;
+    // A command-line picture's name is the file it came from, however it looks.
+    if (!force && (state.document.path || valid_file_name(state.document.file_name))) return;
     clear_prompt_row(state.console, question_row);
     // Each answer goes straight into the name, a refused one too, until a valid one comes.
     ask_text_on_row(state, question_row, prompt, [&](const std::string& name) {
@@ -63,19 +64,17 @@ void ask_file_name(ProgramState& state, std::string_view prompt, bool force) {
 
 bool write_picture_file(ProgramState& state) {
     const Document& document = state.document;
-    const std::string shown = document.file_name + ".qpx";
-    // A name from the command line names the file it was read from, whatever its letter case.
-    const std::string target =
-        document.file_name_as_typed
-            ? resolve_letter_case(state.platform.file_root, *document.file_name_as_typed + ".qpx")
-            : shown;
+    // A command-line picture goes back to the file it was read from, whatever its letter case.
+    const std::string target = document.path
+                                   ? resolve_letter_case(state.platform.file_root, *document.path)
+                                   : document.target();
     const FileOutcome outcome =
         write_file_start(state.platform.file_root, target, encode_picture(state.picture()));
     if (outcome) {
         note_picture_saved(state);
         return true;
     }
-    show_file_message(state, "Cannot save ", shown, ": " + outcome.reason());
+    show_file_message(state, "Cannot save ", document.shown_name(), ": " + outcome.reason());
     return false;
 }
 
@@ -91,22 +90,34 @@ void save_file_as(ProgramState& state) {
     (void)write_picture_file(state);
 }
 
-bool save_changes_prompt(ProgramState& state) {
-    if (state.document.file_name.empty()) state.document.set_file_name(std::string(untitled));
-    clear_prompt_row(state.console, question_row);
-    const std::string before = "Save changes in file ";
-    state.console.print_text(before);
-    state.console.print_text(fitted_message("", state.document.file_name, ".qpx",
-                                            changes_question_width - before.size()));
-    if (!yes(state.console.ask_text(""))) return true;
-    ask_file_name(state, changes_name_question, state.document.file_name == untitled);
+SaveChoice save_changes_prompt(ProgramState& state) {
+    if (!has_unsaved_changes(state)) return SaveChoice::dropped;
+    Document& document = state.document;
+    if (document.file_name.empty() && !document.path) document.set_file_name(std::string(untitled));
+    // Only a clear yes or no settles it: an answer typed by accident, or Enter alone, would
+    // otherwise throw the picture away.
+    for (;;) {
+        clear_prompt_row(state.console, question_row);
+        const std::string before = "Save changes in file ";
+        state.console.print_text(before);
+        const std::size_t room = changes_question_width - before.size();
+        state.console.print_text(document.path
+                                     ? fitted_message("", document.shown_name(), "", room)
+                                     : fitted_message("", document.file_name, ".qpx", room));
+        const std::string answer = state.console.ask_text("");
+        const char first = answer.empty() ? '\0' : answer.front();
+        if (first == 'n' || first == 'N') return SaveChoice::dropped;
+        if (first == 'y' || first == 'Y') break;
+        state.console.beep();
+    }
+    ask_file_name(state, changes_name_question, document.file_name == untitled && !document.path);
     // Ending or starting again now would lose the picture: the user gives another name or
     // gives up.
     while (!write_picture_file(state)) {
         state.console.pause_seconds(failed_save_pause);
-        if (!ask_file_name_again(state)) return false;
+        if (!ask_file_name_again(state)) return SaveChoice::kept;
     }
-    return true;
+    return SaveChoice::saved;
 }
 
 } // namespace cellpaint

@@ -12,10 +12,17 @@ class ProgramState;
 void save_file(ProgramState& state);
 void save_file_as(ProgramState& state);
 
-// The question before the picture is dropped (Exit, New, closing the window). True when the
-// caller may go on; false when a wanted save failed and the user then gave no name, so the
-// picture must stay.
-[[nodiscard]] bool save_changes_prompt(ProgramState& state);
+// What became of the picture at the question before it is dropped.
+enum class SaveChoice {
+    dropped, // the user said no, or nothing was unsaved and nothing asked: it may go
+    saved,   // it is in its file now, and may go
+    kept,    // a wanted save failed and the user then gave no name: it must stay
+};
+
+// The question before the picture is dropped (Exit, New, Open, closing the window), asked
+// only while it has unsaved changes. An answer beginning with y or Y saves, with n or N does
+// not; any other is asked again.
+[[nodiscard]] SaveChoice save_changes_prompt(ProgramState& state);
 
 // 1 to 8 characters, none of them a ".".
 bool valid_file_name(std::string_view name);

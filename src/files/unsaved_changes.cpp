@@ -12,6 +12,7 @@ constexpr std::string_view program_name = "cellpaint";
 
 void note_picture_saved(ProgramState& state) {
     state.document.saved_picture = encode_picture(state.picture());
+    state.document.saved_target = state.document.target();
     state.document.saved_nowhere = false;
 }
 
@@ -20,16 +21,14 @@ bool has_unsaved_changes(const ProgramState& state) {
     if (document.saved_nowhere) return true;
     // Before start-up has drawn the picture there is nothing to lose.
     if (document.saved_picture.empty()) return false;
-    return encode_picture(state.picture()) != document.saved_picture;
+    // A picture under another name than its file's is in no file of that name.
+    return document.target() != document.saved_target ||
+           encode_picture(state.picture()) != document.saved_picture;
 }
 
 std::string window_title(const ProgramState& state) {
-    std::string name = "untitled";
-    const Document& document = state.document;
-    if (!document.file_name.empty()) {
-        const std::string& shown = document.file_name_as_typed.value_or(document.file_name);
-        name = shown.substr(shown.rfind('/') + 1) + ".qpx";
-    }
+    std::string name = state.document.title_name();
+    if (name.empty()) name = "untitled";
     if (has_unsaved_changes(state)) name += '*';
     return name + " - " + std::string(program_name);
 }

@@ -20,11 +20,11 @@ constexpr const char* label_texts[label_count] = {
     "Exit"};
 
 Outcome new_picture(ProgramState& state) {
-    return save_changes_prompt(state) ? Outcome::new_requested : Outcome::go_on;
+    return save_changes_prompt(state) == SaveChoice::kept ? Outcome::go_on : Outcome::new_requested;
 }
 
 Outcome exit_program(ProgramState& state) {
-    if (!save_changes_prompt(state)) return Outcome::go_on;
+    if (save_changes_prompt(state) == SaveChoice::kept) return Outcome::go_on;
     // Answered either way, the question settled what becomes of the picture.
     state.document.loss_agreed = true;
     return Outcome::end;
@@ -108,7 +108,7 @@ Outcome options_menu(ProgramState& state) {
         if (left && menu_bar.strictly_contains(reading.x, reading.y) &&
             state.press_began_in(menu_bar))
             break;
-        if (state.console.poll_key_value() == keys::esc) break;
+        if (state.console.poll_key() == keys::esc) break;
         if (!left) continue;
         const std::optional<std::size_t> k = item_at(reading.x, reading.y);
         if (!k || !state.press_began_in(menu_items[*k].box())) continue;

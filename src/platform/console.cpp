@@ -140,11 +140,6 @@ void Console::print_spaces(int n) {
     screen_.note_change();
 }
 
-void Console::line_end() {
-    new_line();
-    screen_.note_change();
-}
-
 Key Console::wait_for_key() {
     for (;;) {
         wait_until(host_, Host::forever, [&] { return host_.key_waiting(); });
@@ -290,7 +285,7 @@ std::string Console::ask_line(std::string_view prompt) {
     return ask(prompt, false, [](const std::string&) { return std::string_view{}; });
 }
 
-std::optional<Key> Console::poll_key_value() {
+std::optional<Key> Console::poll_key() {
     return host_.take_key();
 }
 
@@ -298,13 +293,6 @@ bool Console::take_key_if(Key key) {
     if (host_.peek_key() != key) return false;
     (void)host_.take_key();
     return true;
-}
-
-std::string Console::poll_key() {
-    const auto key = poll_key_value();
-    if (!key) return {};
-    if (key->code != 0) return std::string(1, static_cast<char>(key->code));
-    return std::string{'\0', static_cast<char>(key->scan)};
 }
 
 void Console::pause_seconds(std::int32_t n) {

@@ -27,7 +27,6 @@ class Console {
     void print_int(std::int16_t value);
     void print_int_zone(std::int16_t value);
     void print_spaces(int n);
-    void line_end();
 
     // A question keeps to its own row: the answer scrolls sideways within its field (up to
     // column 50, the width of the rows below the picture), a refused answer is told on the row
@@ -46,11 +45,9 @@ class Console {
     // layer above can keep what would be lost; empty for none.
     void on_report(std::function<void()> reporting) { reporting_ = std::move(reporting); }
 
-    // "" when no key is buffered; one character for a character key; code 0 and the scan
-    // code for an extended key.
-    std::string poll_key();
-    // The same poll as a key value, to compare with the names in platform/keys.h.
-    std::optional<Key> poll_key_value();
+    // The oldest buffered key, none when none is: a value to compare with the names in
+    // platform/keys.h.
+    std::optional<Key> poll_key();
     // Takes the oldest key only when it is `key`; any other stays for whoever reads next.
     bool take_key_if(Key key);
     void pause_seconds(std::int32_t n);

@@ -1,10 +1,15 @@
 #pragma once
 
-// Whole-file reading and writing for the picture files, every failure returned as a value.
-// Names are resolved against a FileRoot: the working directory, or a directory that confines
-// every name of a run (absolute ones, ".." and symbolic links included), so a test or fuzz run
-// cannot reach a file outside it. Confinement needs Linux 5.6 or later; without it every
-// operation of a confined root fails rather than reach outside.
+// Every file access of the program, each failure returned as a value. Names are resolved
+// against a FileRoot: the working directory, or a directory that confines every name of a run
+// (absolute ones, ".." and symbolic links included), so a test or fuzz run cannot reach a file
+// outside it. Confinement needs Linux 5.6 or later; without it every operation of a confined
+// root fails rather than reach outside.
+//
+// By job: the root and the reasons (file_root.cpp), reading (file_reading.cpp), safe
+// replacement (file_replacement.cpp, with temporary_files.cpp), letter case (letter_case.cpp),
+// files of new names (new_files.cpp), and the program's own folders and time stamps
+// (directories.cpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -23,14 +28,25 @@ class FileRoot {
         return FileRoot(std::move(directory), true);
     }
 
+    // For tests of the failure paths: the same root, with `hook` run when a save's temporary
+    // file is written and flushed, right before it replaces the target. A nonzero result fails
+    // the save there with that error number.
+    FileRoot with_before_replace(std::function<int()> hook) const {
+        FileRoot root = *this;
+        root.before_replace_ = std::move(hook);
+        return root;
+    }
+
     bool confined() const { return confined_; }
     const std::string& directory() const { return directory_; }
+    const std::function<int()>& before_replace() const { return before_replace_; }
 
   private:
     FileRoot(std::string directory, bool confined)
         : directory_(std::move(directory)), confined_(confined) {}
     std::string directory_;
     bool confined_;
+    std::function<int()> before_replace_;
 };
 
 // What a file operation met: 0 for success, else the system's error number.
@@ -54,7 +70,8 @@ struct FileStart {
 FileStart read_file_start(const FileRoot& root, const std::string& name, std::size_t limit);
 
 // Writes `bytes` over the start of the file, creating it if needed. Bytes of an existing file
-// beyond the new ones stay, so the file never gets shorter.
+// of at most 1 MiB beyond the new ones stay, so such a file never gets shorter; a larger file
+// becomes the new bytes alone.
 //
 // The new content goes to a temporary file beside the target, is flushed and then renamed over
 // it, so the old file stays whole until the new one is complete: on any failure the old file is
@@ -68,7 +85,8 @@ FileOutcome write_file_start(const FileRoot& root, const std::string& name,
 
 // What a write does with a file that is already there.
 enum class Existing {
-    keep_tail, // the new bytes go over its start; its bytes beyond them stay
+    keep_tail, // the new bytes go over its start; its bytes beyond them stay (of a file of at
+               // most 1 MiB, as write_file_start says)
     replace,   // it becomes exactly the new bytes
     refuse,    // it stays as it is and the write fails with EEXIST; so does a dangling link
 };
@@ -114,10 +132,5 @@ std::int64_t seconds_now();
 // an absolute path, else `home`/.local/state/cellpaint; "" when neither is known. Either may
 // be null.
 std::string state_directory(const char* state_home, const char* home);
-
-// For tests of the failure paths: `hook` runs when a save's temporary file is written and
-// flushed, right before it replaces the target, and a nonzero result fails the save there with
-// that error number. An empty hook removes it.
-void set_before_replace_hook(std::function<int()> hook);
 
 } // namespace cellpaint

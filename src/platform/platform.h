@@ -9,7 +9,7 @@
 #include "host_api/host.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
-#include "platform/files_and_program.h"
+#include "platform/program_and_text.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {
@@ -30,7 +30,6 @@ struct Platform {
     Host& host;
     RasterScreen screen;
     Console console{host, screen};
-    FileChannel channel;
     const std::string command_tail;
     const std::string typed_command_tail;
     const FileRoot file_root;

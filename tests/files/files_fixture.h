@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <stdexcept>
@@ -110,11 +111,13 @@ inline Picture sample_picture(int n) {
 struct FileSession {
     Folder folder;
     ScriptedHost host;
-    Platform platform{host, "", "", folder.root()};
+    Platform platform;
     ProgramState state{platform};
 
-    // The state as start-up leaves it: the default palette, the 20 x 20 grid drawn.
-    FileSession() {
+    // The state as start-up leaves it: the default palette, the 20 x 20 grid drawn;
+    // `before_replace` runs right before a save replaces its file, to fail it there.
+    explicit FileSession(std::function<int()> before_replace = nullptr)
+        : platform(host, "", "", folder.root().with_before_replace(std::move(before_replace))) {
         for (int k = 0; k < 16; ++k) {
             state.edits.set_palette_entry(k, default_palette[k]);
             platform.screen.set_palette_entry(
@@ -130,6 +133,9 @@ struct FileSession {
         return text_at(platform.screen.pixels(), row, 1, length);
     }
     int pixel(int x, int y) const { return platform.screen.get_pixel(x, y); }
+
+    // As after a save or load of another picture: what is shown now has unsaved changes.
+    void mark_unsaved() { state.document.saved_picture = {0}; }
 
     // The picture the state holds, in the file's terms: the cells beyond its size left out.
     Picture picture() const {

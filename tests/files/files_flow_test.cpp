@@ -59,15 +59,16 @@ TEST(CommandLinePicture, IsFoundAsTypedOrByLetterCase) {
         std::string exit_question;
     };
     const std::vector<Case> cases = {
+        // The question names the file as the disk spells it, as the title does.
         {"as typed, with blanks around it",
          {" ", "cat.qpx", " "},
          "cat.qpx",
-         "Save changes in file CAT.qpx? "},
-        {"upper case on the disk", {"cat.qpx"}, "CAT.QPX", "Save changes in file CAT.qpx? "},
+         "Save changes in file cat.qpx? "},
+        {"upper case on the disk", {"cat.qpx"}, "CAT.QPX", "Save changes in file CAT.QPX? "},
         {"each component by letter case",
          {"art/cat.qpx"},
          "Art/Cat.Qpx",
-         "Save changes in file ART/CAT.qpx? "},
+         "Save changes in file Art/Cat.Qpx? "},
         {"four characters", {"a.qp"}, "A.QP", "Save changes in file untitled.qpx? "},
         {"one character", {"a"}, "a", "Save changes in file untitled.qpx? "},
     };
@@ -78,11 +79,14 @@ TEST(CommandLinePicture, IsFoundAsTypedOrByLetterCase) {
         run.folder.put(c.file, encode_picture(ten));
         run.host.reading(0, 0, 0).snapshot();
         click(run.host, 100, 450); // undo brings back the loaded picture itself
+        run.host.snapshot();
+        // A change, so that Exit asks.
+        run.host.reading(2, 50, 10).reading(0, 0, 0);
         exit_without_saving(run.host);
         run.start(c.arguments);
         EXPECT_EQ(run.status, 0);
         EXPECT_FALSE(run.host.script_exhausted());
-        ASSERT_EQ(run.host.snapshots().size(), 2u);
+        ASSERT_EQ(run.host.snapshots().size(), 3u);
         const Frame& started = run.host.snapshots()[0];
         EXPECT_EQ(shown_cells(started, 10), cell_values(ten));
         EXPECT_EQ(started.pixel(40, 5), 15) << "grid lines of size 10";
@@ -91,7 +95,7 @@ TEST(CommandLinePicture, IsFoundAsTypedOrByLetterCase) {
         EXPECT_EQ(started.palette[0], (Rgb6{0, 0, 63}));
         EXPECT_EQ(row(started, 28), shown(""));
         EXPECT_EQ(shown_cells(run.host.snapshots()[1], 10), cell_values(ten)) << "after undo";
-        EXPECT_EQ(row(run.host.snapshots()[1], 28), shown(c.exit_question));
+        EXPECT_EQ(row(run.host.snapshots()[2], 28), shown(c.exit_question));
     }
 }
 
@@ -109,7 +113,7 @@ TEST(CommandLinePicture, ThatCannotBeLoadedStartsTheEmptyPictureAndSaysWhy) {
          {"cat.qpx"},
          nullptr,
          "File not found: cat.qpx",
-         "Save changes in file CAT.qpx? "},
+         "Save changes in file cat.qpx? "},
         {"a file that is no picture",
          {"bad.qpx"},
          [](const Folder& f) { f.put("bad.qpx", {1}); },
@@ -135,6 +139,9 @@ TEST(CommandLinePicture, ThatCannotBeLoadedStartsTheEmptyPictureAndSaysWhy) {
         if (c.prepare) c.prepare(run.folder);
         const std::set<std::string> entries_before = run.folder.entries();
         run.host.reading(0, 0, 0).snapshot();
+        // A change, so that Exit asks.
+        click(run.host, 465, 5);
+        click(run.host, 50, 50);
         exit_without_saving(run.host);
         run.start(c.arguments);
         EXPECT_EQ(run.status, 0);
@@ -193,16 +200,20 @@ TEST(CommandLinePicture, NewLoadsItAgain) {
     click(run.host, 465, 5); // colour 4
     click(run.host, 50, 50); // cell (1,1)
     open_menu(run.host);
-    click_and_answer(run.host, 500, save_file_as_y, "y\rdog\r");
+    click_and_answer(run.host, 500, save_file_as_y, "y\rdog\r").key(keys::esc).reading(0, 0, 0);
+    click(run.host, 50, 90); // a change after the save, so that New asks
+    open_menu(run.host);
     click_and_answer(run.host, 500, new_y, "n\r");
     run.host.reading(0, 0, 0).snapshot();
+    click(run.host, 465, 5);
+    click(run.host, 50, 50);
     exit_without_saving(run.host);
     run.start({"cat.qpx"});
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.host.snapshots().size(), 4u);
     EXPECT_EQ(row(run.host.snapshots()[1], 28), shown("Save changes in file dog.qpx? "));
     EXPECT_EQ(shown_cells(run.host.snapshots()[2], 10), cell_values(ten));
-    EXPECT_EQ(row(run.host.snapshots()[3], 28), shown("Save changes in file CAT.qpx? "));
+    EXPECT_EQ(row(run.host.snapshots()[3], 28), shown("Save changes in file cat.qpx? "));
     EXPECT_EQ(decode_picture(run.folder.get("dog.qpx")).picture->cell(1, 1), 4);
     EXPECT_EQ(run.folder.get("cat.qpx"), encode_picture(ten));
 }

@@ -148,21 +148,27 @@ TEST(OpenPicture, AGetFileChangesOnlyThePalette) {
     struct Case {
         const char* what;
         Bytes file;
-        int intact_entries;
+        bool taken;
+        std::string message;
     };
     for (const Case& c :
-         {Case{"a long file", long_file, 16},
-          Case{"a short file", Bytes(palette_bytes.begin(), palette_bytes.begin() + 8), 2}}) {
+         {Case{"a long file", long_file, true, ""},
+          // Zeros in place of the missing entries would black out the screen.
+          Case{"a short file", Bytes(palette_bytes.begin(), palette_bytes.begin() + 8), false,
+               "File is short: pal.get"}}) {
         SCOPED_TRACE(c.what);
         ShownPicture s;
         s.folder.put("pal.get", c.file);
         Seen before(s);
         EXPECT_EQ(s.open("get\rpal\r"), -1);
-        EXPECT_EQ(s.state.document.file_name, "pal");
+        EXPECT_EQ(s.state.document.file_name, "pic") << "the picture keeps its name";
         for (int k = 0; k < 16; ++k) {
-            const float want = k < c.intact_entries ? sample_picture(2).palette()[k] : 0.0f;
+            const float want = c.taken ? sample_picture(2).palette()[k] : default_palette[k];
             EXPECT_EQ(s.state.picture().palette()[k], want) << k;
             EXPECT_EQ(s.platform.screen.palette(k).blue, static_cast<int>(want) >> 16) << k;
+        }
+        if (!c.message.empty()) {
+            EXPECT_EQ(s.row_text(28), shown(c.message));
         }
         Seen after(s);
         EXPECT_TRUE(after.picture.cells() == before.picture.cells());

@@ -82,37 +82,34 @@ TEST(PictureFile, IntegersAreLittleEndianTwosComplement) {
               (Bytes{0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80, 0x07, 0x00}));
 }
 
-TEST(PictureFile, ShortFilesReadMissingBytesAsZero) {
+TEST(PictureFile, ShortFilesReadMissingCellsAsZeroAndTakeNoPalette) {
     const Bytes whole = encode_picture(sample_picture(3)); // 84 bytes; the palette at 20
     struct Case {
         const char* what;
         Bytes bytes;
         int grid_size;
         std::vector<std::int16_t> cells;
-        int intact_entries; // palette entries read whole; the rest are 0
     };
     const std::vector<Case> cases = {
-        {"one byte is the size", {5}, 5, std::vector<std::int16_t>(25, 0), 0},
-        {"a cell's low byte", {2, 0, 0x07, 0x00, 0x09}, 2, {7, 9, 0, 0}, 0},
+        {"one byte is the size", {5}, 5, std::vector<std::int16_t>(25, 0)},
+        {"a cell's low byte", {2, 0, 0x07, 0x00, 0x09}, 2, {7, 9, 0, 0}},
         {"cut between two palette entries", Bytes(whole.begin(), whole.begin() + 20 + 4 * 6), 3,
-         cells_of(sample_picture(3)), 6},
-        {"cut inside an entry after its zero bytes", Bytes(whole.begin(), whole.begin() + 20 + 2),
-         3, cells_of(sample_picture(3)), 0},
+         cells_of(sample_picture(3))},
+        // Entry 0 of the sample is 4128768 (blue 63), bytes 00 00 7C 4A: its first three bytes
+        // alone would make a tiny fraction, which is no colour, but a cut-off palette is not read.
+        {"cut inside an entry", Bytes(whole.begin(), whole.begin() + 20 + 3), 3,
+         cells_of(sample_picture(3))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const PictureDecoding decoded = decode_picture(c.bytes);
         ASSERT_TRUE(decoded.picture) << decoded.refusal;
+        EXPECT_TRUE(decoded.palette_cut_off);
         EXPECT_EQ(decoded.picture->grid_size(), c.grid_size);
         EXPECT_EQ(cells_of(*decoded.picture), c.cells);
-        for (int k = 0; k < 16; ++k)
-            EXPECT_EQ(decoded.picture->palette()[k],
-                      k < c.intact_entries ? sample_picture(3).palette()[k] : 0.0f)
-                << "entry " << k;
+        EXPECT_EQ(decoded.picture->palette(), default_palette);
     }
-    // Entry 0 of the sample is 4128768 (blue 63), bytes 00 00 7C 4A: its first three bytes
-    // alone make a tiny fraction, which is no colour.
-    EXPECT_FALSE(decode_picture(Bytes(whole.begin(), whole.begin() + 20 + 3)).picture);
+    EXPECT_FALSE(decode_picture(whole).palette_cut_off);
 }
 
 TEST(PictureFile, RefusesSizesOutsideTwoToOneHundredAndValuesThatAreNoColour) {
@@ -172,11 +169,12 @@ TEST(PictureFile, APaletteFileIsItsFirstSixtyFourBytes) {
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ((*whole.palette)[k], static_cast<float>(k * 257));
 
-    const PaletteDecoding short_file = decode_palette(Bytes(bytes.begin(), bytes.begin() + 9));
-    ASSERT_TRUE(short_file.palette);
-    EXPECT_EQ((*short_file.palette)[1], 257.0f);
-    for (int k = 2; k < 16; ++k)
-        EXPECT_EQ((*short_file.palette)[k], 0.0f) << k;
+    for (const std::size_t length : {0, 9, 63}) {
+        const PaletteDecoding short_file =
+            decode_palette(Bytes(bytes.begin(), bytes.begin() + static_cast<long>(length)));
+        EXPECT_TRUE(short_file.cut_off) << length;
+        EXPECT_FALSE(short_file.palette) << length;
+    }
 
     bytes[3 * 4 + 3] = 0x7F; // entry 3 becomes a huge value
     const PaletteDecoding refused = decode_palette(bytes);

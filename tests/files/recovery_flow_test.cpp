@@ -116,7 +116,7 @@ TEST(WindowTitle, FollowsTheNameAndTheUnsavedChanges) {
          {"untitled - cellpaint", "untitled* - cellpaint"}},
         {"a picture opened over a painted one",
          {},
-         [](ScriptedHost& h) { item(open_menu(paint(h)), open_y, "qpx\rcat\r"); },
+         [](ScriptedHost& h) { item(open_menu(paint(h)), open_y, "qpx\rcat\rn\r"); },
          {"untitled - cellpaint", "untitled* - cellpaint", "cat.qpx - cellpaint"}},
     };
     for (const Case& c : cases) {

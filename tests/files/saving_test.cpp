@@ -97,10 +97,11 @@ TEST(SaveChangesPrompt, NamesAndFilesAsEachAnswerLeavesThem) {
         SCOPED_TRACE(c.what);
         FileSession s;
         s.state.document.file_name = c.before;
+        s.mark_unsaved();
         s.host.snapshot().type(c.answers);
-        bool goes_on = false;
-        EXPECT_EQ(s.run([&] { goes_on = save_changes_prompt(s.state); }), -1);
-        EXPECT_TRUE(goes_on);
+        SaveChoice choice = SaveChoice::kept;
+        EXPECT_EQ(s.run([&] { choice = save_changes_prompt(s.state); }), -1);
+        EXPECT_EQ(choice, c.written.empty() ? SaveChoice::dropped : SaveChoice::saved);
         ASSERT_EQ(s.host.snapshots().size(), 1u);
         EXPECT_EQ(text_at(s.host.snapshots()[0].pixels.data(), 28, 1, prompt_columns),
                   shown(c.question));
@@ -202,13 +203,13 @@ TEST(Saving, AFailedSaveKeepsTheOldFileAndThePicture) {
     const Bytes old_file = encode_picture(sample_picture(20));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FileSession s;
+        FileSession s(c.hook_error != 0 ? std::function<int()>([&] { return c.hook_error; })
+                                        : nullptr);
         s.folder.put("pic.qpx", old_file);
         if (c.prepare) c.prepare(s.folder);
         const std::set<std::string> entries_before = s.folder.entries();
         const std::string report = in_child(
             [&] {
-                if (c.hook_error != 0) set_before_replace_hook([&] { return c.hook_error; });
                 s.set_picture(sample_picture(100)); // 20066 bytes: past the size limit
                 s.state.document.file_name = c.name;
                 s.host.type("y\r");
@@ -253,11 +254,12 @@ TEST(SaveChangesPrompt, AfterAFailedSaveAsksForAnotherNameAndAnEmptyOneGivesUp) 
         FileSession s;
         s.set_picture(sample_picture(20));
         s.state.document.file_name = "gone/pic";
+        s.mark_unsaved();
         s.host.type("y\r").snapshot();
         c.answers(s.host);
-        bool goes_on = !c.goes_on;
-        EXPECT_EQ(s.run([&] { goes_on = save_changes_prompt(s.state); }), -1);
-        EXPECT_EQ(goes_on, c.goes_on);
+        SaveChoice choice = SaveChoice::dropped;
+        EXPECT_EQ(s.run([&] { choice = save_changes_prompt(s.state); }), -1);
+        EXPECT_EQ(choice, c.goes_on ? SaveChoice::saved : SaveChoice::kept);
         ASSERT_GE(s.host.snapshots().size(), 1u);
         EXPECT_EQ(text_at(s.host.snapshots()[0].pixels.data(), 28, 1, prompt_columns),
                   shown("Cannot save gone/pic.qpx: no such directory"));

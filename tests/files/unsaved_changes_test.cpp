@@ -34,7 +34,8 @@ TEST(UnsavedChanges, AreTheBytesASaveWouldWrite) {
         {"a palette entry of negative zero, another value in the file",
          [](ProgramState& s) { s.edits.set_palette_entry(0, -0.0f); }, true},
         {"the grid size", [](ProgramState& s) { ASSERT_TRUE(s.edits.set_grid_size(10)); }, true},
-        {"the name alone", [](ProgramState& s) { s.document.set_file_name("other"); }, false},
+        // Under another name the picture is in no file of that name.
+        {"the name alone", [](ProgramState& s) { s.document.set_file_name("other"); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -61,7 +62,7 @@ TEST(UnsavedChanges, TheTitleNamesThePictureAndMarksChanges) {
         {"a command-line name, as typed",
          [](ProgramState& s) {
              s.document.file_name = "ART/CAT";
-             s.document.file_name_as_typed = "art/Cat";
+             s.document.path = "art/Cat.qpx";
          },
          "Cat.qpx - cellpaint"},
         {"a name ending in a slash", [](ProgramState& s) { s.document.set_file_name("art/"); },
@@ -70,8 +71,8 @@ TEST(UnsavedChanges, TheTitleNamesThePictureAndMarksChanges) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FileSession session;
-        note_picture_saved(session.state);
         c.name(session.state);
+        note_picture_saved(session.state);
         EXPECT_EQ(window_title(session.state), c.title);
         session.state.edits.set_cell(0, 0, 1);
         std::string changed = c.title;

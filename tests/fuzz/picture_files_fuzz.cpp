@@ -170,8 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (taken) {
         const std::size_t palette_at =
             palette_file ? 0 : picture_file_size(file.int16(0)) - palette_block_size;
-        for (int k = 0; k < 16; ++k)
-            expected.palette[k] = file.bits32(palette_at + 4 * static_cast<std::size_t>(k));
+        // A file cut off before its palette ends leaves the palette shown.
+        if (file.bytes.size() >= palette_at + palette_block_size)
+            for (int k = 0; k < 16; ++k)
+                expected.palette[k] = file.bits32(palette_at + 4 * static_cast<std::size_t>(k));
         if (!palette_file) {
             const int n = file.int16(0);
             check(within(n, min_grid_size, max_grid_size), "a picture taken has a size 2..100");
@@ -184,8 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 }
             check(rest_in_range(after.cells, n), "cells not from the file are 0..15");
         }
-        // A name typed from the menu is used as it is; the command line's comes upper-cased.
-        expected.file_name = from_menu ? "fuzz" : "FUZZ";
+        // A name typed from the menu is used as it is; the command line's comes upper-cased. A
+        // palette keeps the picture's name.
+        if (!palette_file) expected.file_name = from_menu ? "fuzz" : "FUZZ";
         check(after == expected, "a file taken is what the program holds");
     } else {
         // The command line's picture that cannot be loaded is never saved over by accident.

@@ -114,7 +114,7 @@ Run decode(Bytes& bytes, ScriptedHost& host) {
     return run;
 }
 
-// Besides the grid size and the file channel, the tables and the drawing colour.
+// Besides the grid size, the tables and the drawing colour.
 class CheckingHost : public StateCheckingHost {
   protected:
     void on_reading(const ProgramState& s) override {

@@ -33,7 +33,6 @@ class StateCheckingHost : public ScriptedHost {
         if (state_) {
             check(within(state_->picture().grid_size(), min_grid_size, max_grid_size),
                   "the grid size stays 2..100");
-            check(!state_->platform.channel.is_open(), "no file stays open between commands");
             on_reading(*state_);
         }
         return ScriptedHost::read_pointer();

@@ -270,12 +270,13 @@ TEST_F(ConsoleTest, PrintLineEndsTheLine) {
     EXPECT_EQ(screen.cursor_column, 1);
 }
 
+// The line end after a printed line.
 TEST_F(ConsoleTest, LineEndScrollsRowsOneTo29OnRows29And30) {
     for (int from : {29, 30}) {
         paint_rows();
         console.set_cursor(from, 40);
         const auto before = screen.changes();
-        console.line_end();
+        console.print_line("");
         EXPECT_EQ(screen.changes(), before + 1);
         for (int row = 1; row <= 28; ++row)
             ASSERT_EQ(row_colour(row), (row + 1) % 14 + 1) << "from " << from << " row " << row;
@@ -289,7 +290,7 @@ TEST_F(ConsoleTest, LineEndScrollsRowsOneTo29OnRows29And30) {
     }
     paint_rows();
     console.set_cursor(28, 5);
-    console.line_end();
+    console.print_line("");
     EXPECT_EQ(row_colour(1), 2);
     EXPECT_EQ(screen.cursor_row, 29);
 }
@@ -661,15 +662,10 @@ TEST_F(ConsoleTest, AskLineKeepsEverythingAndPrintsNoQuestionMark) {
 
 TEST_F(ConsoleTest, PollKey) {
     script(text("a") + ext(ctrl_end) + text("\x1b"));
-    EXPECT_EQ(console.poll_key(), "a");
-    EXPECT_EQ(console.poll_key(), std::string({'\0', '\x75'}));
-    EXPECT_EQ(console.poll_key(), "\x1b");
-    EXPECT_EQ(console.poll_key(), "");
-    // The same keys as values.
-    script(text("a") + ext(ctrl_end));
-    EXPECT_EQ(console.poll_key_value(), keys::character('a'));
-    EXPECT_EQ(console.poll_key_value(), keys::ctrl_end);
-    EXPECT_EQ(console.poll_key_value(), std::nullopt);
+    EXPECT_EQ(console.poll_key(), keys::character('a'));
+    EXPECT_EQ(console.poll_key(), keys::ctrl_end);
+    EXPECT_EQ(console.poll_key(), keys::esc);
+    EXPECT_EQ(console.poll_key(), std::nullopt);
 }
 
 TEST_F(ConsoleTest, Pause) {
@@ -696,7 +692,7 @@ TEST_F(ConsoleTest, Pause) {
         con.pause_seconds(c.seconds);
         EXPECT_DOUBLE_EQ(h.now(), c.returns_at) << c.name;
         if (c.key_after >= 0 && c.key_after <= c.returns_at) {
-            EXPECT_EQ(con.poll_key(), "k") << c.name;
+            EXPECT_EQ(con.poll_key(), keys::character('k')) << c.name;
         }
     }
 }
@@ -712,7 +708,7 @@ TEST_F(ConsoleTest, ToneWaitsForTheToneBeforeIt) {
     EXPECT_NEAR(host.tones()[1].start, 10 / 18.2, 1e-6);
     EXPECT_NEAR(host.now(), 10 / 18.2, 1e-6);
     // The buffered key neither shortens the wait nor gets lost.
-    EXPECT_EQ(console.poll_key(), "k");
+    EXPECT_EQ(console.poll_key(), keys::character('k'));
     console.beep();
     EXPECT_EQ(host.tones().back().hertz, 500) << "a beep never cuts a sounding tone short";
     console.play_tone(500, 10);
@@ -757,7 +753,7 @@ TEST_F(ConsoleTest, ErrorReport) {
         EXPECT_EQ(s.cursor_row, 9);
         EXPECT_FALSE(h.script_exhausted());
         EXPECT_NEAR(h.now(), 1.5, 1e-9);
-        EXPECT_EQ(con.poll_key(), "y") << "only the key after the pause is taken";
+        EXPECT_EQ(con.poll_key(), keys::character('y')) << "only the key after the pause is taken";
     }
 }
 

@@ -293,13 +293,27 @@ ctrl_end)
     [ "$status" = 0 ] || fail "Ctrl+End ended with $status, want 0; it said: $(said)"
     ;;
 close)
-    # Closing asks whether to save the picture first; n ends the program.
+    # Closing a window whose picture has no unsaved changes ends the program at once.
     start_server 1024x768
     start_program
     settle
     "$send_close" "$window"
+    wait_for_end
+    checks=$((checks + 1))
+    [ "$status" = 0 ] || fail "closing an unchanged picture ended with $status, want 0; it said: $(said)"
+    # With a change it asks whether to save the picture first; only n ends the program.
+    start_program
+    settle
+    point 465 5
+    xdotool click 1
+    point 50 50
+    xdotool click 1
+    step
+    await "painted cell" 50 50 4
+    "$send_close" "$window"
     step
     await_text "save question" 28 1
+    xdotool key Return
     xdotool type n
     xdotool key Return
     wait_for_end
