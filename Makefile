@@ -52,7 +52,8 @@ soak:
 	cmake --build $(BUILD)-asan -j $(JOBS) --target cellpaint_soak
 	$(BUILD)-asan/tests/cellpaint_soak --passes $(SOAK_PASSES) --seed $(SOAK_SEED)
 
-# The real window under random input for WINDOW_SOAK_SECONDS (300), its memory watched.
+# The real window under random input for WINDOW_SOAK_SECONDS (300), its memory watched; a
+# failing run keeps its output and last screenshots in $(BUILD)/window-soak-failure.
 WINDOW_SOAK_SECONDS ?= 300
 window-soak: all
 	tools/window-soak.sh $(BUILD)/cellpaint $(WINDOW_SOAK_SECONDS)

@@ -15,7 +15,8 @@ printf '%-34s %12s %12s  %s\n' benchmark figure target met
 rows=("BM_draw_picture 100" "BM_draw_preview -" "BM_pass_with_held_left_button 30"
     "BM_undo_pass 150" "BM_flood_fill_whole_picture 300" "convert_whole_frame/scale:2 300"
     "convert_one_cell/scale:2 -" "BM_startup_to_first_frame -" "BM_save_file_100 1000"
-    "BM_open_file_100 1000")
+    "BM_open_file_100 1000"
+    "BM_history_record_whole_fill 100" "BM_history_undo_whole_fill 100")
 for row in "${rows[@]}"; do
     read -r name target <<<"$row"
     us=$(awk -v n="$name" '
@@ -34,3 +35,12 @@ for row in "${rows[@]}"; do
     [ "$target" != - ] && met=$(awk -v a="$us" -v b="$target" 'BEGIN { print (a < b) ? "yes" : "NO" }')
     printf '%-34s %9s us %12s  %s\n' "$name" "$us" "$([ "$target" = - ] || echo "< $target us")" "$met"
 done
+# The history's memory after 1,000 strokes of 10 cells, against its target.
+bytes=$(awk '$1 == "BM_history_memory_1000_strokes" {
+    for (i = 1; i <= NF; ++i) if ($i ~ /^bytes=/) { v = substr($i, 7); m = 1
+        if (v ~ /k$/) m = 1e3; else if (v ~ /M$/) m = 1e6; sub(/[kM]$/, "", v); printf "%.0f", v * m }
+}' "$micro")
+if [ -n "$bytes" ]; then
+    printf '%-34s %9s B  %12s  %s\n' "history after 1000 strokes" "$bytes" "< 1048576 B" \
+        "$(awk -v a="$bytes" 'BEGIN { print (a < 1048576) ? "yes" : "NO" }')"
+fi

@@ -2,12 +2,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/standard_streams.h"
 #include "editor/startup.h"
+#include "files/recovery.h"
 #include "host/sdl/sdl_host.h"
 #include "host/sdl/termination_signals.h"
 #include "icon.h"
@@ -16,19 +19,29 @@
 namespace {
 
 // Where recovery files go: the state directory of the environment, the home directory taken
-// from the user database where HOME is unset.
-std::string recovery_directory() {
+// from the user database where HOME is unset; where that cannot take them, a folder in the
+// temporary directory, then the working folder.
+std::vector<std::string> recovery_places() {
     const char* home = std::getenv("HOME");
     if (!home || !*home) {
         const passwd* user = ::getpwuid(::getuid());
         home = user ? user->pw_dir : nullptr;
     }
-    return cellpaint::state_directory(std::getenv("XDG_STATE_HOME"), home);
+    std::error_code unknown;
+    const std::filesystem::path working = std::filesystem::current_path(unknown);
+    return cellpaint::recovery_places(
+        cellpaint::state_directory(std::getenv("XDG_STATE_HOME"), home), std::getenv("TMPDIR"),
+        ::geteuid(), unknown ? "." : working.string());
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!cellpaint::open_closed_standard_streams()) {
+        std::fputs("cellpaint: cannot open /dev/null in place of a closed standard stream\n",
+                   stderr);
+        return 1;
+    }
     // A write past a file size limit or into a closed pipe must fail and be reported, not
     // end the program behind the user's back.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -56,7 +69,7 @@ int main(int argc, char** argv) {
                        stderr);
         cellpaint::StartChoices choices;
         choices.recover = options.recover;
-        choices.recovery_directory = recovery_directory();
+        choices.recovery_places = recovery_places();
         auto host = cellpaint::SdlHost::open({options.scale, options.fullscreen});
         if (!host) return 1;
         const cellpaint::IconImage icon = cellpaint::icon_image();

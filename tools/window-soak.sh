@@ -7,9 +7,11 @@
 # sanitizer build fails there on a leak).
 # usage: window-soak.sh [PROGRAM] [SECONDS] [WARM_UP_SECONDS]
 # The program runs in a temporary working folder, so everything it saves stays there; names
-# typed never climb out of it. Ctrl+End, Ctrl+C and the menu's Exit are never used: the run
-# lasts. DISPLAY_RANGE (200-299) gives the display numbers to pick a free one from;
-# RSS_LIMIT_KIB (1024) the growth allowed, which a sanitizer build needs far larger.
+# typed never climb out of it. Ctrl+End, Ctrl+C and the menu's Exit are never used, and New
+# only with the answer n: the run lasts. DISPLAY_RANGE (200-299) gives the display numbers to
+# pick a free one from; RSS_LIMIT_KIB (1024) the growth allowed, which a sanitizer build needs
+# far larger. A failing run keeps its output, its last rounds of actions and the screenshots
+# taken after them in SOAK_FAILURES (window-soak-failure/ beside the program).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 program=$(realpath "${1:-$root/build/cellpaint}")
@@ -17,16 +19,29 @@ seconds=${2:-300}
 warm_up=${3:-30}
 range=${DISPLAY_RANGE:-200-299}
 limit_kib=${RSS_LIMIT_KIB:-1024}
+failures=${SOAK_FAILURES:-$(dirname "$program")/window-soak-failure}
+kept_rounds=3
 
 for tool in Xvfb xdotool; do
     command -v $tool >/dev/null || { echo "$tool is missing"; exit 1; }
 done
 [ -x "$program" ] || { echo "no program at $program"; exit 1; }
+# Screenshots only where ImageMagick is there to take them.
+shots=
+command -v import >/dev/null && shots=1
 
 work=$(mktemp -d)
+mkdir "$work/seen"
 server=
 app=
 cleanup() {
+    local status=$?
+    if [ "$status" != 0 ]; then
+        [ -n "$shots" ] && [ -n "$server" ] && import -window root "$work/seen/at-failure.png" 2>/dev/null
+        rm -rf "$failures" && mkdir -p "$failures"
+        cp "$work"/seen/* "$work"/out "$work"/err "$work"/xvfb.log "$work"/xdotool.log "$failures"/ 2>/dev/null
+        echo "kept the output, the last rounds and their screenshots in $failures"
+    fi
     [ -n "$app" ] && kill "$app" 2>/dev/null
     [ -n "$server" ] && kill "$server" 2>/dev/null
     wait 2>/dev/null
@@ -47,7 +62,8 @@ for _ in $(seq 200); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep
 
 mkdir -p "$work/files/d"
 cd "$work/files" || exit 1
-export XDG_STATE_HOME="$work/state"
+# Kept pictures stay in the run's folder, wherever they land.
+export XDG_STATE_HOME="$work/state" TMPDIR="$work"
 "$program" >"$work/out" 2>"$work/err" &
 app=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name 'cellpaint$' | head -n1)
@@ -65,10 +81,24 @@ pick() { # WORDS...: one of them
 at() { echo "$((origin_x + $1 * scale)) $((origin_y + $2 * scale))"; }
 anywhere() { at $((RANDOM % 640)) $((RANDOM % 480)); }
 in_grid() { at $((1 + RANDOM % 399)) $((1 + RANDOM % 399)); }
+# Where a click may land: anywhere but on New and Exit of the menu, which may be open.
+new_top=205 exit_top=285
+clickable() {
+    local x y
+    while :; do
+        x=$((RANDOM % 640)) y=$((RANDOM % 480))
+        if [ "$x" -le 420 ] || [ "$x" -ge 620 ]; then break; fi
+        if { [ "$y" -le $new_top ] || [ "$y" -ge $((new_top + 16)) ]; } &&
+            { [ "$y" -le $exit_top ] || [ "$y" -ge $((exit_top + 16)) ]; }; then break; fi
+    done
+    at "$x" "$y"
+}
 
 answers=(y n Y N x "" qpx get qpx a b pic d/x D/X d/ x.y toolong12 0 1 7 15 16 -1 63 2 10 20 25 100 abc)
-# A menu item other than Exit, whose answers could end the run.
-menu_item() { at $((425 + RANDOM % 190)) $((143 + 16 * (RANDOM % 9) + RANDOM % 13)); }
+# A menu item other than Exit, which ends the run whatever the answer, and New, which has an
+# action of its own; each item answers strictly inside its 17 rows, the first at 141.
+items=(0 1 2 3 5 6 7 8)
+menu_item() { at $((425 + RANDOM % 190)) $((143 + 16 * items[RANDOM % ${#items[@]}] + RANDOM % 13)); }
 
 names=(a b pic d/x D/X d/)
 
@@ -101,7 +131,7 @@ action() {
         for _ in $(seq $((RANDOM % 6))); do echo "mousemove $(in_grid) sleep 0.01"; done
         echo "mouseup $buttons"
     elif [ "$kind" -lt 50 ]; then
-        echo "mousemove $(anywhere) click $(pick 1 1 3)"
+        echo "mousemove $(clickable) click $(pick 1 1 3)"
     elif [ "$kind" -lt 60 ]; then
         echo "$open_menu mousemove $(menu_item) click 1"
     elif [ "$kind" -lt 64 ]; then
@@ -114,6 +144,10 @@ action() {
     elif [ "$kind" -lt 72 ]; then
         echo "$open_menu mousemove $(at 500 229) click 1 sleep 0.2 $(typed qpx)"
         echo "sleep 0.1 $(typed "$(pick "${names[@]}")")"
+    elif [ "$kind" -lt 74 ]; then
+        # New, its picture not saved, then the editing loop's Esc.
+        echo "$open_menu mousemove $(at 500 $((new_top + 8))) click 1 sleep 0.2 $(typed n)"
+        echo "sleep 0.1 key Escape"
     elif [ "$kind" -lt 85 ]; then
         typed "$(pick "${answers[@]}")"
     elif [ "$kind" -lt 97 ]; then
@@ -131,7 +165,7 @@ actions() {
     local kind
     if [ $first_round = 1 ]; then
         first_round=0
-        for kind in 0 20 40 50 60 64 69 72 85 97; do action $kind; done
+        for kind in 0 20 40 50 60 64 69 72 74 85 97; do action $kind; done
         echo "key Escape sleep 1.1 $open_menu mousemove $(at 500 245) click 1 sleep 0.2"
         echo "$(typed 3) sleep 0.5 $(typed 20) key Escape sleep 1.1"
         return
@@ -153,6 +187,10 @@ while [ $((SECONDS - start)) -lt "$seconds" ]; do
     # shellcheck disable=SC2046 # the actions are words for xdotool
     xdotool $(tr '\n' ' ' <"$work/round") 2>>"$work/xdotool.log"
     rounds=$((rounds + 1))
+    # What the last rounds did and showed, for a failure to keep.
+    mv "$work/round" "$work/seen/round-$rounds.txt"
+    [ -n "$shots" ] && import -window root "$work/seen/after-round-$rounds.png" 2>/dev/null
+    rm -f "$work/seen/round-$((rounds - kept_rounds)).txt" "$work/seen/after-round-$((rounds - kept_rounds)).png"
     if ! kill -0 "$app" 2>/dev/null; then
         wait "$app"
         echo "FAIL: the program ended (status $?) after $((SECONDS - start)) s"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "exchange/png_exchange.h"
+#include "cli/png_commands.h"
 
 namespace cellpaint {
 
@@ -33,20 +33,17 @@ std::string mismatch(const Options& o, bool scale_given) {
         if (!o.picture_words.empty()) return "unexpected argument " + quoted(o.picture_words[0]);
         if (o.fullscreen) return std::string("--fullscreen does not go with ") + name;
         if (o.recover) return std::string("--recover does not go with ") + name;
-        if (scale_given && o.command == Command::import_png)
-            return "--scale does not go with --import-png";
     } else {
         if (o.force) return "--force goes only with --export-png or --import-png";
         if (o.recover && !o.picture_words.empty())
             return "--recover takes no picture name, but got " + quoted(o.picture_words[0]);
     }
     if (!scale_given) return "";
-    const bool export_scale = o.command == Command::export_png;
-    const int low = export_scale ? min_export_scale : min_window_scale;
-    const int high = export_scale ? max_export_scale : max_window_scale;
+    const int low = exchange ? min_export_scale : min_window_scale;
+    const int high = exchange ? max_export_scale : max_window_scale;
     if (o.scale < low || o.scale > high)
         return "--scale takes a whole number from " + std::to_string(low) + " to " +
-               std::to_string(high) + (export_scale ? " with --export-png" : "");
+               std::to_string(high) + (exchange ? std::string(" with ") + name : "");
     return "";
 }
 
@@ -138,7 +135,7 @@ OptionParsing parse_options(std::span<const std::string> arguments) {
 std::string usage_text() {
     return R"(Usage: cellpaint [OPTION]... [PICTURE.qpx]
        cellpaint --export-png PICTURE.qpx OUT.png [--scale K] [--force]
-       cellpaint --import-png IN.png OUT.qpx [--force]
+       cellpaint --import-png IN.png OUT.qpx [--scale K] [--force]
 
 Paints a square picture of 2 to 100 cells a side in 16 colours. A picture
 named on the command line is loaded at start and after every New; all the
@@ -146,16 +143,19 @@ words that are not options, joined by one blank, make its name.
 
   --scale K      open the window at K times 640 x 480 (1 to 16, at most what
                  fits the display); with --export-png, K x K pixels a cell
-                 (1 to 64, default 1)
+                 (1 to 64, default 1); with --import-png, take exactly K x K
+                 pixels a cell (1 to 64; by default an image over 100 a side
+                 is taken in the largest uniform blocks it has)
   --fullscreen   start in full screen (Alt+Enter or F11 toggles it)
   --recover      start with the newest picture kept after an abrupt end
   --export-png PICTURE.qpx OUT.png
                  write the picture as a PNG of its 16 colours, without
                  opening a window
   --import-png IN.png OUT.qpx
-                 make a picture file of a square, opaque PNG of 2 to 100
-                 pixels a side and at most 16 colours, without opening a
-                 window
+                 make a picture file of a square PNG of at most 16 colours
+                 (fully transparent pixels as colour 0), one pixel or one
+                 uniform block of pixels a cell for 2 to 100 cells a side,
+                 without opening a window
   --force        let --export-png or --import-png replace an existing OUT
   --help         show this help and end
   --version      show the version and end
@@ -197,7 +197,7 @@ CommandLineAnswer answer_command_line(std::span<const std::string> arguments,
         outcome = export_png(root, o.input, o.output, o.scale, o.force);
         break;
     case Command::import_png:
-        outcome = import_png(root, o.input, o.output, o.force);
+        outcome = import_png(root, o.input, o.output, o.scale, o.force);
         break;
     }
     answer.done = true;

@@ -18,7 +18,7 @@ constexpr int max_window_scale = 16;
 
 struct Options {
     Command command = Command::run;
-    int scale = 0; // the window's, or the export's pixels a cell; 0 when not given
+    int scale = 0; // the window's, or the exchange's pixels a cell; 0 when not given
     bool fullscreen = false;
     bool recover = false;
     bool force = false;

@@ -18,8 +18,9 @@ constexpr double pause_before_centre = 0.3;
 std::int16_t ask_radius(ProgramState& state) {
     // The row may still show a longer answer to an earlier question.
     clear_prompt_row(state.console, question_row);
-    return ask_integer_on_row(state, question_row, "Radius ",
-                              [](std::int16_t radius) { return radius >= 0; });
+    return ask_integer_on_row(
+        state, question_row, "Radius ", [](std::int16_t radius) { return radius >= 0; },
+        "A radius is 0 or more");
 }
 
 bool in_picture_square(const ProgramState& state, int x, int y) {
@@ -68,15 +69,20 @@ Outcome circle_tool(ProgramState& state) {
 
     // The wait for the centre ends the program as the editing loop would. Other keys stay:
     // typed ahead, they answer the radius question.
+    constexpr const char* waiting = "Circle: click the centre";
+    state.host.show_title_note(waiting, Host::forever);
     PointerReading reading;
     while (reading.buttons != PointerReading::left) {
         if (state.host.close_requested()) {
+            state.host.show_title_note("", 0);
             const Outcome outcome = close_program(state);
             if (outcome != Outcome::go_on) return outcome;
+            state.host.show_title_note(waiting, Host::forever);
         }
         reading = state.mouse.read_pointer(reading);
         if (state.console.take_key_if(keys::ctrl_end)) return Outcome::end;
     }
+    state.host.show_title_note("", 0);
 
     state.console.play_tone(500, 10);
     const std::int16_t radius = ask_radius(state);

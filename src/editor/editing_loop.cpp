@@ -1,6 +1,7 @@
 #include "editor/editing_loop.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -9,9 +10,11 @@
 #include "editor/circle_tool.h"
 #include "editor/flood_fill.h"
 #include "editor/palette_editing.h"
+#include "files/opening.h"
 #include "files/unsaved_changes.h"
 #include "menu/options_menu.h"
 #include "picture/program_state.h"
+#include "picture/questions.h"
 #include "picture/redraws.h"
 #include "platform/line_rule.h"
 
@@ -120,6 +123,17 @@ void take_back(ProgramState& state, const LonePress& press) {
     draw_cell(state.screen, state.picture(), c, r, press.colour);
 }
 
+// The menu's commands that a key runs in the editing loop, by the item they run.
+struct Shortcut {
+    Key key;
+    std::size_t item;
+};
+constexpr std::array<Shortcut, 5> shortcuts{{{keys::ctrl('S'), 1},
+                                             {keys::ctrl_shift('S'), 2},
+                                             {keys::ctrl('N'), 4},
+                                             {keys::ctrl('O'), 5},
+                                             {keys::ctrl('Q'), 9}}};
+
 // A step of the history for the press now held, unless one is open.
 void step_for_press(ProgramState& state, std::string_view name) {
     if (!state.history.step_open()) state.history.begin_step(name);
@@ -159,6 +173,19 @@ Outcome editing_loop(ProgramState& state) {
         if (key == keys::ctrl('Z')) step_through_history(state, true);
         if (key == keys::ctrl('Y') || key == keys::ctrl_shift('Z'))
             step_through_history(state, false);
+        // A file dropped while a question waited or the menu was open is opened now.
+        if (const std::optional<std::string> dropped = state.host.take_dropped_file()) {
+            state.history.begin_step("Open");
+            (void)run_leavable(state, [&] { open_dropped_file(state, *dropped); });
+            state.history.end_step();
+            stroke_end.reset();
+        }
+        for (const Shortcut& shortcut : shortcuts) {
+            if (key != shortcut.key) continue;
+            const Outcome outcome = run_menu_command(state, shortcut.item);
+            if (outcome != Outcome::go_on) return outcome;
+            stroke_end.reset();
+        }
         // A window close waits for a pass, so a question being answered is never cut off.
         if (state.host.close_requested() && close_program(state) == Outcome::end)
             return Outcome::end;
@@ -212,7 +239,8 @@ Outcome editing_loop(ProgramState& state) {
             if (pressed_in(tool_area)) {
                 state.history.end_step();
                 took_readings = true;
-                const Outcome outcome = circle_tool(state);
+                Outcome outcome = Outcome::go_on;
+                (void)run_leavable(state, [&] { outcome = circle_tool(state); });
                 if (outcome != Outcome::go_on) return outcome;
             }
             if (pressed_in(undo_strip)) {
@@ -249,7 +277,7 @@ Outcome editing_loop(ProgramState& state) {
                 state.history.end_step();
                 took_readings = true;
                 state.history.begin_step("palette entry");
-                edit_palette_entry(state, x);
+                (void)run_leavable(state, [&] { edit_palette_entry(state, x); });
                 state.history.end_step();
             }
             state.mouse.mouse_show();

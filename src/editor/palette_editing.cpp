@@ -15,14 +15,16 @@ constexpr int red_row = first_prompt_row + 2;
 
 // Each component is six bits.
 std::int16_t ask_component(ProgramState& state, int row, const char* prompt) {
-    return ask_integer_on_row(state, row, prompt,
-                              [](std::int16_t value) { return value >= 0 && value <= 63; });
+    return ask_integer_on_row(
+        state, row, prompt, [](std::int16_t value) { return value >= 0 && value <= 63; },
+        "Red, green and blue are 0 to 63");
 }
 
 } // namespace
 
 void edit_palette_entry(ProgramState& state, int pointer_x) {
     const int k = colour_bar_index(pointer_x);
+    const std::int16_t colour_before = state.current_colour;
     state.current_colour = static_cast<std::int16_t>(k);
     for (int row = blue_row; row <= red_row; ++row)
         clear_prompt_row(state.console, row);
@@ -34,9 +36,19 @@ void edit_palette_entry(ProgramState& state, int pointer_x) {
     state.screen.fill_box(at(corner_x, corner_y), at(corner_x + s / 3.0f, corner_y + s / 3.0f),
                           (k + 8) % 16);
     draw_bottom_grid_line(state.screen);
-    const std::int32_t blue = ask_component(state, blue_row, "How many blue  ");
-    const std::int32_t green = ask_component(state, green_row, "How many green ");
-    const std::int32_t red = ask_component(state, red_row, "How many red   ");
+    std::int32_t blue = 0, green = 0, red = 0;
+    try {
+        blue = ask_component(state, blue_row, "How many blue  ");
+        green = ask_component(state, green_row, "How many green ");
+        red = ask_component(state, red_row, "How many red   ");
+    } catch (const QuestionLeft&) {
+        // Left, the entry and the drawing colour stay, and the marker goes: the bar is drawn
+        // again from this cell on, as each cell covers the column it shares with the one before.
+        state.current_colour = colour_before;
+        for (int j = k; j < 16; ++j)
+            draw_colour_bar_cell(state.screen, j);
+        throw;
+    }
     const float packed = static_cast<float>(65536 * blue + 256 * green + red);
     state.edits.set_palette_entry(k, packed);
     state.screen.set_palette_entry(k, static_cast<std::int32_t>(round_half_even(packed)));

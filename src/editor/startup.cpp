@@ -112,7 +112,7 @@ int run_program(Host& host, const std::vector<std::string>& arguments, const Fil
     constexpr int error_status = 255;
     try {
         Platform platform(host, make_command_tail(arguments), typed_command_tail(arguments), root);
-        platform.recovery_directory = choices.recovery_directory;
+        platform.recovery_places = choices.recovery_places;
         return run_starts(platform, choices.recover, watch);
     } catch (const ProgramEnd& end) {
         return end.status;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +19,9 @@ using StartWatch = std::function<void(const ProgramState&)>;
 struct StartChoices {
     // The first start takes the newest recovered picture instead of a named one.
     bool recover = false;
-    // Where an abrupt end keeps a picture with unsaved changes, and where the recovered
-    // pictures are; none keeps nothing.
-    std::optional<std::string> recovery_directory;
+    // Where an abrupt end keeps a picture with unsaved changes, the first that takes it, and
+    // where the recovered pictures are looked for; none keeps nothing.
+    std::vector<std::string> recovery_places;
 };
 
 // Runs the editor on a host until it ends; returns the exit status. Every file name resolves

@@ -1,8 +1,10 @@
 #include "files/opening.h"
 
+#include <functional>
 #include <optional>
 
 #include "files/file_messages.h"
+#include "files/png_pictures.h"
 #include "files/saving.h"
 #include "files/unsaved_changes.h"
 #include "picture/program_state.h"
@@ -69,6 +71,59 @@ void open_palette(ProgramState& state, const std::string& file, const std::strin
     }
 }
 
+// The picture of a PNG image, taken by the rules of every PNG import; none once the question
+// row has said why not.
+std::optional<PictureDecoding> png_picture_in(ProgramState& state, const std::string& file,
+                                              const std::string& shown) {
+    const FileStart start = read_for_loading(state, file, shown, largest_png_file + 1);
+    if (!start.outcome) return std::nullopt;
+    if (start.bytes.size() > largest_png_file) {
+        show_file_message(state, "", shown, ": too large a file");
+        return std::nullopt;
+    }
+    PngPicture png = png_to_picture(start.bytes);
+    if (!png.picture) {
+        show_file_message(state, "", shown, ": " + png.refusal);
+        return std::nullopt;
+    }
+    PictureDecoding decoding;
+    decoding.picture = std::move(png.picture);
+    return decoding;
+}
+
+using PictureReader = std::optional<PictureDecoding> (*)(ProgramState&, const std::string&,
+                                                         const std::string&);
+
+// A picture from `file` in place of the picture shown, once the user has settled what becomes
+// of that one; `name` then gives the document its name.
+void replace_picture(ProgramState& state, PictureReader read, const std::string& file,
+                     const std::string& shown, const std::function<void(Document&)>& name) {
+    std::optional<PictureDecoding> decoding = read(state, file, shown);
+    if (!decoding) return;
+    // Only a picture that is there and taken replaces the one shown.
+    switch (save_changes_prompt(state)) {
+    case SaveChoice::kept:
+        return;
+    case SaveChoice::saved:
+        // The save may have written the very file being opened.
+        decoding = read(state, file, shown);
+        if (!decoding) return;
+        break;
+    case SaveChoice::dropped:
+        break;
+    }
+    name(state.document);
+    take_picture(state, *decoding, shown, false);
+    note_picture_saved(state);
+}
+
+// The extension of a file name in lower case: what kind of file a dropped one is.
+std::string extension_of(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return "";
+    return lower_case(name.substr(dot));
+}
+
 } // namespace
 
 void load_picture_cells(ProgramState& state, const Picture& picture, bool keep_for_undo) {
@@ -95,10 +150,12 @@ void load_palette_block(ProgramState& state, const Palette& palette) {
 
 void open_picture(ProgramState& state) {
     clear_prompt_row(state.console, question_row);
-    const std::string type =
-        ask_line_on_row(state, question_row, "Type of file: ", [](const std::string& word) {
-            return word.empty() || word == "qpx" || word == "get";
-        });
+    const std::string type = ask_line_on_row(
+        state, question_row, "Type of file: ",
+        [](const std::string& word) {
+            return word.empty() || word == "qpx" || word == "get" || word == "png";
+        },
+        "Type qpx, get or png");
     if (type.empty()) return;
     const std::string extension = "." + type;
 
@@ -115,24 +172,33 @@ void open_picture(ProgramState& state) {
         open_palette(state, file, shown);
         return;
     }
-    std::optional<PictureDecoding> decoding = picture_in(state, file, shown);
-    if (!decoding) return;
-    // Only a picture that is there and taken replaces the one shown, and only once the user
-    // has settled what becomes of that one.
-    switch (save_changes_prompt(state)) {
-    case SaveChoice::kept:
+    if (type == "png") {
+        // A picture that came from elsewhere has no name: the next save asks for one.
+        replace_picture(state, png_picture_in, file, shown,
+                        [](Document& document) { document.set_file_name(""); });
         return;
-    case SaveChoice::saved:
-        // The save may have written the very file being opened.
-        decoding = picture_in(state, file, shown);
-        if (!decoding) return;
-        break;
-    case SaveChoice::dropped:
-        break;
     }
-    state.document.set_file_name(name);
-    take_picture(state, *decoding, shown, false);
-    note_picture_saved(state);
+    replace_picture(state, picture_in, file, shown,
+                    [&](Document& document) { document.set_file_name(name); });
+}
+
+void open_dropped_file(ProgramState& state, const std::string& file) {
+    const std::string shown = utf8_to_code_page(file.substr(file.rfind('/') + 1));
+    const std::string extension = extension_of(file);
+    if (extension == ".get") {
+        open_palette(state, file, shown);
+    } else if (extension == ".qpx") {
+        // Saved back where it came from, as a picture named on the command line is.
+        replace_picture(state, picture_in, file, shown, [&](Document& document) {
+            document.set_file_name(shown.substr(0, shown.size() - extension.size()));
+            document.path = file;
+        });
+    } else if (extension == ".png") {
+        replace_picture(state, png_picture_in, file, shown,
+                        [](Document& document) { document.set_file_name(""); });
+    } else {
+        show_file_message(state, "Not a picture file: ", shown);
+    }
 }
 
 void load_startup_picture(ProgramState& state, const std::string& argument,

@@ -15,6 +15,10 @@ class ProgramState;
 
 void open_picture(ProgramState& state);
 
+// A file dropped on the window, opened as Open opens it by its extension: a picture (saved
+// back to that file), or only the palette of a ".get" file; anything else is refused.
+void open_dropped_file(ProgramState& state, const std::string& file);
+
 // `argument` is the command tail without its trailing blanks, `typed` the same text with its
 // letters as typed. The file opened is the argument as typed where it exists, else the name
 // found by letter case.

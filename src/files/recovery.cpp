@@ -1,7 +1,10 @@
 #include "files/recovery.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 #include "files/file_messages.h"
 #include "files/opening.h"
@@ -9,13 +12,13 @@
 #include "files/unsaved_changes.h"
 #include "picture/program_state.h"
 #include "platform/file_system.h"
+#include "platform/private_files.h"
 
 namespace cellpaint {
 
 namespace {
 
 constexpr std::string_view extension = ".qpx";
-constexpr unsigned private_file = 0600;
 
 constexpr std::size_t stamp_length = 15; // YYYYMMDD-HHMMSS
 
@@ -46,63 +49,112 @@ auto newness(const DirectoryEntry& entry) {
 
 } // namespace
 
+std::vector<std::string> recovery_places(const std::string& state, const char* temporary_directory,
+                                         unsigned user, const std::string& working) {
+    // A relative setting means nothing to a program started elsewhere, as for the state.
+    std::string temporary =
+        temporary_directory && temporary_directory[0] == '/' ? temporary_directory : "/tmp";
+    while (temporary.size() > 1 && temporary.back() == '/')
+        temporary.pop_back();
+    if (temporary != "/") temporary += '/';
+    return {state, temporary + "cellpaint-" + std::to_string(user), working};
+}
+
+KeptPicture keep_recovery_file(const std::vector<std::string>& places,
+                               std::span<const std::uint8_t> picture_file,
+                               const std::string& timestamp) {
+    KeptPicture kept;
+    for (const std::string& place : places) {
+        std::string refusal = "none is known";
+        if (!place.empty()) {
+            const PrivateFolder folder = PrivateFolder::open(place, true);
+            const PrivateFolder::Written file = folder.write_new_file(
+                recovery_prefix + timestamp, std::string(extension), picture_file);
+            if (file.refusal.empty()) {
+                kept.path = place + "/" + file.name;
+                kept.said += "cellpaint: the unsaved picture is kept in " + kept.path +
+                             "; \"cellpaint --recover\" opens it\n";
+                return kept;
+            }
+            refusal = file.refusal;
+        }
+        kept.said += "cellpaint: cannot keep the unsaved picture in " +
+                     (place.empty() ? "a state directory" : place) + ": " + refusal + "\n";
+    }
+    kept.said += "cellpaint: the unsaved picture is lost\n";
+    return kept;
+}
+
+RecoveredFile newest_recovery_file(const std::vector<std::string>& places, std::size_t limit) {
+    RecoveredFile found;
+    // Open until the newest file is read, so it is read from the folder that was checked.
+    std::vector<PrivateFolder> folders;
+    folders.reserve(places.size());
+    std::optional<std::pair<std::size_t, DirectoryEntry>> newest;
+    for (std::size_t k = 0; k < places.size(); ++k) {
+        const std::string& place = places[k];
+        const PrivateFolder& folder = folders.emplace_back(PrivateFolder::open(place, false));
+        if (!folder.refusal().empty()) {
+            if (!folder.missing())
+                found.said += "cellpaint: not looking for recovered pictures in " + place + ": " +
+                              folder.refusal() + "\n";
+            continue;
+        }
+        std::vector<PrivateFolder::Entry> files = folder.files();
+        std::sort(files.begin(), files.end(),
+                  [](const auto& a, const auto& b) { return a.file.name < b.file.name; });
+        for (PrivateFolder::Entry& entry : files) {
+            if (!recovery_name(entry.file.name)) continue;
+            if (!entry.refusal.empty())
+                found.said += "cellpaint: passing over " + place + "/" + entry.file.name + ": " +
+                              entry.refusal + "\n";
+            else if (!newest || newness(entry.file) > newness(newest->second))
+                newest.emplace(k, std::move(entry.file));
+        }
+    }
+    if (!newest) return found;
+    const auto& [k, file] = *newest;
+    found.path = places[k] + "/" + file.name;
+    PrivateFolder::Read read = folders[k].read_file(file.name, limit);
+    found.bytes = std::move(read.bytes);
+    found.refusal = std::move(read.refusal);
+    return found;
+}
+
 void keep_unsaved_picture(ProgramState& state) noexcept {
     try {
-        const auto& directory = state.platform.recovery_directory;
+        const auto& places = state.platform.recovery_places;
         Document& document = state.document;
-        if (!directory || document.loss_agreed || document.kept_for_recovery ||
+        if (places.empty() || document.loss_agreed || document.kept_for_recovery ||
             !has_unsaved_changes(state))
             return;
         document.kept_for_recovery = true;
-        FileOutcome outcome = make_private_directories(*directory);
-        NewFile file;
-        if (outcome) {
-            const std::vector<std::uint8_t> bytes = encode_picture(state.picture());
-            file = write_new_file(*directory, recovery_prefix + local_timestamp(seconds_now()),
-                                  std::string(extension), bytes, private_file);
-            outcome = file.outcome;
-        }
-        if (outcome)
-            std::fprintf(stderr,
-                         "cellpaint: the unsaved picture is kept in %s; \"cellpaint --recover\" "
-                         "opens it\n",
-                         file.path.c_str());
-        else
-            std::fprintf(stderr, "cellpaint: cannot keep the unsaved picture in %s: %s\n",
-                         directory->empty() ? "a state directory (none is known)"
-                                            : directory->c_str(),
-                         outcome.reason().c_str());
+        const KeptPicture kept = keep_recovery_file(places, encode_picture(state.picture()),
+                                                    local_timestamp(seconds_now()));
+        std::fputs(kept.said.c_str(), stderr);
     } catch (...) {
         std::fputs("cellpaint: cannot keep the unsaved picture: out of memory\n", stderr);
     }
 }
 
-std::optional<std::string> newest_recovery_file(const std::string& directory) {
-    std::optional<DirectoryEntry> newest;
-    for (DirectoryEntry& entry : regular_files_in(directory))
-        if (recovery_name(entry.name) && (!newest || newness(entry) > newness(*newest)))
-            newest = std::move(entry);
-    if (!newest) return std::nullopt;
-    return directory + "/" + newest->name;
-}
-
 void load_recovered_picture(ProgramState& state) {
-    const auto& directory = state.platform.recovery_directory;
-    const std::optional<std::string> file =
-        directory ? newest_recovery_file(*directory) : std::nullopt;
-    if (!file) {
-        show_file_message(state, directory ? "No recovered picture in " : "No recovered picture",
-                          directory.value_or(""));
+    const auto& places = state.platform.recovery_places;
+    const RecoveredFile file = newest_recovery_file(places, largest_picture_file_size);
+    std::fputs(file.said.c_str(), stderr);
+    if (file.path.empty()) {
+        // The state directory is where they are kept, unless it could not take them.
+        const std::string state_directory = places.empty() ? "" : places.front();
+        show_file_message(
+            state, state_directory.empty() ? "No recovered picture" : "No recovered picture in ",
+            state_directory);
         return;
     }
-    const std::string shown = file->substr(file->rfind('/') + 1);
-    const FileStart start =
-        read_file_start(FileRoot::working_directory(), *file, largest_picture_file_size);
-    if (!start.outcome) {
-        show_file_message(state, "Cannot open ", shown, ": " + start.outcome.reason());
+    const std::string shown = file.path.substr(file.path.rfind('/') + 1);
+    if (!file.refusal.empty()) {
+        show_file_message(state, "Cannot open ", shown, ": " + file.refusal);
         return;
     }
-    PictureDecoding decoding = decode_picture(start.bytes);
+    PictureDecoding decoding = decode_picture(file.bytes);
     if (!decoding.picture) {
         show_file_message(state, "Not a picture file: ", shown);
         return;

@@ -18,6 +18,7 @@ namespace {
 constexpr std::string_view file_name_question = "What is filename :";
 constexpr std::string_view changes_name_question = "What is filename ";
 constexpr std::string_view untitled = "untitled";
+constexpr std::string_view name_hint = "Names are 1 to 8 characters, without a dot";
 // How long the reason for a failed save stays before the name is asked for again; a key cuts
 // it short and counts as the first key of the name.
 constexpr int failed_save_pause = 2;
@@ -37,11 +38,14 @@ bool save_file_question(ProgramState& state) {
 bool ask_file_name_again(ProgramState& state) {
     clear_prompt_row(state.console, question_row);
     bool given = true;
-    ask_text_on_row(state, question_row, changes_name_question, [&](const std::string& name) {
-        given = !name.empty();
-        if (given) state.document.set_file_name(name);
-        return !given || valid_file_name(name);
-    });
+    ask_text_on_row(
+        state, question_row, changes_name_question,
+        [&](const std::string& name) {
+            given = !name.empty();
+            if (given) state.document.set_file_name(name);
+            return !given || valid_file_name(name);
+        },
+        name_hint);
     return given;
 }
 
@@ -56,10 +60,13 @@ void ask_file_name(ProgramState& state, std::string_view prompt, bool force) {
     if (!force && (state.document.path || valid_file_name(state.document.file_name))) return;
     clear_prompt_row(state.console, question_row);
     // Each answer goes straight into the name, a refused one too, until a valid one comes.
-    ask_text_on_row(state, question_row, prompt, [&](const std::string& name) {
-        state.document.set_file_name(name);
-        return valid_file_name(name);
-    });
+    ask_text_on_row(
+        state, question_row, prompt,
+        [&](const std::string& name) {
+            state.document.set_file_name(name);
+            return valid_file_name(name);
+        },
+        name_hint);
 }
 
 bool write_picture_file(ProgramState& state) {
@@ -72,6 +79,7 @@ bool write_picture_file(ProgramState& state) {
         write_file_start(state.platform.file_root, target, encode_picture(state.picture()));
     if (outcome) {
         note_picture_saved(state);
+        state.host.show_title_note("Saved " + document.title_name(), title_note_seconds);
         return true;
     }
     show_file_message(state, "Cannot save ", document.shown_name(), ": " + outcome.reason());
@@ -109,6 +117,7 @@ SaveChoice save_changes_prompt(ProgramState& state) {
         if (first == 'n' || first == 'N') return SaveChoice::dropped;
         if (first == 'y' || first == 'Y') break;
         state.console.beep();
+        state.host.show_title_note("Answer y or n", title_note_seconds);
     }
     ask_file_name(state, changes_name_question, document.file_name == untitled && !document.path);
     // Ending or starting again now would lose the picture: the user gives another name or

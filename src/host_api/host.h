@@ -108,11 +108,16 @@ class Host {
     // frame only; row 0 shows none.
     virtual void show_edit_cursor(int row, int column, bool insert) = 0;
 
+    // The file last dropped on the window and not taken yet, as the file system names it; a
+    // later drop replaces an earlier one. A host without a window never has one.
+    virtual std::optional<std::string> take_dropped_file() { return std::nullopt; }
+
     // The window's title, UTF-8; a host without a title ignores it.
     virtual void set_title(const std::string& title) { (void)title; }
 
     // A short note shown in the title in place of the program's title until `seconds` have
-    // passed on the host clock or the next note comes; a host without a title ignores it.
+    // passed on the host clock or the next note comes; an empty note ends the one shown. A host
+    // without a title ignores it.
     virtual void show_title_note(const std::string& note, double seconds) {
         (void)note;
         (void)seconds;

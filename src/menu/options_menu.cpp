@@ -7,6 +7,7 @@
 #include "files/saving.h"
 #include "files/unsaved_changes.h"
 #include "menu/picture_commands.h"
+#include "picture/questions.h"
 #include "picture/redraws.h"
 #include "platform/keys.h"
 
@@ -112,10 +113,7 @@ Outcome options_menu(ProgramState& state) {
         if (!left) continue;
         const std::optional<std::size_t> k = item_at(reading.x, reading.y);
         if (!k || !state.press_began_in(menu_items[*k].box())) continue;
-        // Each command that changes the picture is one step of the history, named as its item.
-        state.history.begin_step(label_texts[menu_items[*k].label]);
-        const Outcome outcome = item_commands[*k](state);
-        state.history.end_step();
+        const Outcome outcome = run_menu_command(state, *k);
         if (outcome != Outcome::go_on) return outcome;
         show_window_title(state);
     }
@@ -123,12 +121,22 @@ Outcome options_menu(ProgramState& state) {
     return Outcome::go_on;
 }
 
+Outcome run_menu_command(ProgramState& state, std::size_t item) {
+    // Each command that changes the picture is one step of the history, named as its item.
+    state.history.begin_step(label_texts[menu_items[item].label]);
+    Outcome outcome = Outcome::go_on;
+    (void)run_leavable(state, [&] { outcome = item_commands[item](state); });
+    state.history.end_step();
+    return outcome;
+}
+
 void save_library(ProgramState&) {}
 
 void save_library_as(ProgramState&) {}
 
 Outcome close_program(ProgramState& state) {
-    const Outcome outcome = exit_program(state);
+    Outcome outcome = Outcome::go_on;
+    (void)run_leavable(state, [&] { outcome = exit_program(state); });
     state.host.forget_close_request();
     return outcome;
 }

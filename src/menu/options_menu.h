@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "picture/program_state.h"
 
 namespace cellpaint {
@@ -10,6 +12,10 @@ void build_label_images(ProgramState& state);
 // The drop-down menu under the bar, open until its bar is clicked again or Esc is pressed
 // (go on). New and Exit leave it at once, the panel still drawn, with what they ask for.
 Outcome options_menu(ProgramState& state);
+
+// The command of item `item` (0 for the top one), as a click on it runs it: one step of the
+// history, its questions left with Esc on an empty answer.
+Outcome run_menu_command(ProgramState& state, std::size_t item);
 
 // The library items are kept for their place in the menu; they do nothing.
 void save_library(ProgramState& state);

@@ -12,8 +12,9 @@ constexpr int from_colour_row = question_row - 1;
 constexpr int to_colour_row = question_row;
 
 std::int16_t ask_colour(ProgramState& state, int row, const char* prompt) {
-    return ask_integer_on_row(state, row, prompt,
-                              [](std::int16_t colour) { return colour >= 0 && colour <= 15; });
+    return ask_integer_on_row(
+        state, row, prompt, [](std::int16_t colour) { return colour >= 0 && colour <= 15; },
+        "Colours are 0 to 15");
 }
 
 } // namespace
@@ -22,10 +23,13 @@ void set_grid_dimension(ProgramState& state) {
     clear_prompt_row(state.console, question_row);
     // Only a size that divides the grid area gives cells that meet the lines; the lower bound
     // is tested before the division.
-    ask_integer_on_row(state, question_row, "Dimmension of pole ", [&](std::int16_t n) {
-        return n <= max_grid_size && n >= min_grid_size && grid_side % n == 0 &&
-               state.edits.set_grid_size(n);
-    });
+    ask_integer_on_row(
+        state, question_row, "Dimmension of pole ",
+        [&](std::int16_t n) {
+            return n <= max_grid_size && n >= min_grid_size && grid_side % n == 0 &&
+                   state.edits.set_grid_size(n);
+        },
+        "Sizes: 2, 4, 5, 8, 10, 16, 20, 25, 40, 50, 80, 100");
     state.screen.fill_box(grid_area.top_left(), grid_area.bottom_right(), 0);
     state.screen.fill_box(preview_clearing.top_left(), preview_clearing.bottom_right(), 0);
     draw_grid_lines(state.screen, state.picture());

@@ -186,7 +186,10 @@ Console::Field Console::edit_line(std::string& typed) {
     screen_.note_change();
     host_.show_edit_cursor(row, cursor_column(), line.insert());
     for (;;) {
-        const EditOutcome outcome = line.apply(wait_for_key());
+        const Key key = wait_for_key();
+        // Esc empties a line; on one that is empty already it leaves the question.
+        if (key == keys::esc && line.text().empty()) throw QuestionLeft{};
+        const EditOutcome outcome = line.apply(key);
         if (outcome == EditOutcome::brk) {
             // The report replaces the question, so nothing of the line editor stays lit.
             host_.show_edit_cursor(0, 0, false);
@@ -214,11 +217,20 @@ void Console::clear_columns(int row, int first, int last) {
     if (row_cleared_) row_cleared_(row, first, last);
 }
 
+void Console::note_question_row(int row) {
+    if (!asked_rows_)
+        asked_rows_ = std::pair{row, row};
+    else
+        asked_rows_ =
+            std::pair{std::min(asked_rows_->first, row), std::max(asked_rows_->second, row)};
+}
+
 std::string Console::ask(std::string_view prompt, bool question_mark,
                          const std::function<std::string_view(const std::string&)>& refusal) {
     int start_row = screen_.cursor_row;
     const int start_column = screen_.cursor_column;
     int message_row = 0; // where a refusal is shown, 0 while none is
+    note_question_row(start_row);
     for (;;) {
         const std::uint64_t scrolls_before = scrolls_;
         put_text(prompt);
@@ -227,6 +239,7 @@ std::string Console::ask(std::string_view prompt, bool question_mark,
         const Field field = edit_line(line);
         // Only a prompt that wraps off the last row scrolls; the question then starts higher up.
         start_row = std::max(1, start_row - static_cast<int>(scrolls_ - scrolls_before));
+        note_question_row(field.row);
         const std::string_view message = refusal(line);
         if (message.empty()) {
             if (message_row != 0) clear_columns(message_row, 1, field_last_column);
@@ -240,6 +253,7 @@ std::string Console::ask(std::string_view prompt, bool question_mark,
         const int cleared_to = std::max(field_last_column, field.last);
         if (field.row < last_window_row) {
             message_row = field.row + 1;
+            note_question_row(message_row);
             clear_columns(message_row, 1, field_last_column);
             screen_.cursor_row = message_row;
             screen_.cursor_column = 1;

@@ -8,10 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/keys.h"
 
 namespace cellpaint {
+
+// Thrown out of a question when Esc is pressed on its empty answer line: the user leaves the
+// question, and whatever asked it ends without changing anything.
+struct QuestionLeft {};
 
 class Host;
 class PlatformError;
@@ -35,6 +40,12 @@ class Console {
     std::int16_t ask_integer(std::string_view prompt);
     std::string ask_text(std::string_view prompt);
     std::string ask_line(std::string_view prompt);
+
+    // The rows the questions since the last call took (their prompts, answers and messages),
+    // first and last; none when no question was asked.
+    std::optional<std::pair<int, int>> take_question_rows() {
+        return std::exchange(asked_rows_, {});
+    }
 
     // Called after a question blanked columns `first` to `last` of a row, so the layer above
     // can draw back what it keeps there; empty for none.
@@ -90,6 +101,8 @@ class Console {
     RowRestorer row_cleared_;
     std::function<void()> reporting_;
     std::uint64_t scrolls_ = 0; // how often the text window has scrolled
+    std::optional<std::pair<int, int>> asked_rows_;
+    void note_question_row(int row);
 };
 
 } // namespace cellpaint

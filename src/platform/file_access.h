@@ -1,18 +1,21 @@
 #pragma once
 
 // What the platform's file-system files share: a descriptor that closes itself, the names
-// under a FileRoot, whole writes, the termination signals held over a save and the temporary
-// files beside a target. Only the file-system files of platform/ include it.
+// under a FileRoot, whole reads and writes, the termination signals held over a save, files of
+// new names and the temporary files beside a target. Only the file-system files of platform/
+// include it.
 
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <pthread.h>
+#include <span>
 #include <string>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -111,6 +114,17 @@ inline int write_all_at(int fd, const std::uint8_t* data, std::size_t size, off_
     }
     return 0;
 }
+
+// Reads the file from its position to its end, or up to `limit` bytes, into `bytes`; `size` is
+// what the file's status gives. 0, or the error with `bytes` empty.
+int read_to_end(int fd, std::size_t size, std::size_t limit, std::vector<std::uint8_t>& bytes);
+
+// Writes a new file `stem` + `extension` into the directory, or `stem-2` + `extension`,
+// `stem-3`... where the name is taken, so no file is ever replaced; `name` receives the name
+// taken. The bytes are on the disk when it returns 0; on an error no file of the new name
+// stays.
+int write_new_file_at(int directory, const std::string& stem, const std::string& extension,
+                      std::span<const std::uint8_t> bytes, mode_t mode, std::string& name);
 
 // Creates a fresh temporary file for `leaf` in the directory; `name` receives its name. An
 // invalid descriptor with errno set where none can be made.

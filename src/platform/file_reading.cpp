@@ -53,28 +53,32 @@ FileStart read_file_start(const FileRoot& root, const std::string& name, std::si
         return result;
     }
     if (!regular(file.get(), size)) return result;
+    result.outcome.error = file_access::read_to_end(file.get(), size, limit, result.bytes);
+    return result;
+}
+
+int file_access::read_to_end(int fd, std::size_t size, std::size_t limit,
+                             std::vector<std::uint8_t>& bytes) {
     // Sized by the file rather than the limit, so a generous limit costs nothing, and a page
     // more, where the read that finds the end goes: the buffer of a file that keeps its size
     // never grows. A file that grows meanwhile is still read up to the limit.
     const auto page = static_cast<std::size_t>(std::max(::sysconf(_SC_PAGESIZE), 4096L));
-    result.bytes.resize(std::min(limit, size + page));
+    bytes.resize(std::min(limit, size + page));
     std::size_t done = 0;
     while (done < limit) {
-        if (done == result.bytes.size()) result.bytes.resize(std::min(limit, done + 65536));
-        const ssize_t n =
-            ::read(file.get(), result.bytes.data() + done, result.bytes.size() - done);
+        if (done == bytes.size()) bytes.resize(std::min(limit, done + 65536));
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
-            result.outcome.error = errno;
-            result.bytes.clear();
-            return result;
+            bytes.clear();
+            return errno;
         }
     }
-    result.bytes.resize(done);
-    return result;
+    bytes.resize(done);
+    return 0;
 }
 
 } // namespace cellpaint

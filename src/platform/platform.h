@@ -3,8 +3,8 @@
 // The platform services one run of the program uses. They outlive a restart: the screen, the
 // key buffer, the command tail and the file root stay, everything else starts afresh.
 
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "host_api/host.h"
 #include "platform/console.h"
@@ -33,9 +33,9 @@ struct Platform {
     const std::string command_tail;
     const std::string typed_command_tail;
     const FileRoot file_root;
-    // Where a picture with unsaved changes is kept when the program ends abruptly; none keeps
-    // nothing.
-    std::optional<std::string> recovery_directory;
+    // Where a picture with unsaved changes is kept when the program ends abruptly, the first
+    // that takes it, and where recovered pictures are looked for; none keeps nothing.
+    std::vector<std::string> recovery_places;
 };
 
 } // namespace cellpaint

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <exception>
 #include <new>
 
 namespace cellpaint::png {
@@ -83,21 +84,14 @@ bool write_png(png_structp png, png_infop info, Writer& writer, int width, int h
 
 struct Reader {
     Messages messages;
-    std::span<const std::uint8_t> bytes;
-    std::size_t next = 0;
-    int max_side = 0;
-    Image image;
-    std::vector<std::uint8_t> samples;
-    std::vector<png_bytep> rows;
-    int channels = 0;
+    ImageSink* sink = nullptr;
+    Header header;
+    bool started = false;          // the sink took the header
+    std::uint64_t pixels_left = 0; // until the last row is in
+    bool stopped = false;          // by the sink
+    bool ended = false;            // the end chunk was read
+    std::exception_ptr thrown;     // by the sink, to be raised again outside libpng
 };
-
-void read_bytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* reader = static_cast<Reader*>(png_get_io_ptr(png));
-    if (reader->bytes.size() - reader->next < length) png_error(png, "the file ends early");
-    std::memcpy(data, reader->bytes.data() + reader->next, length);
-    reader->next += length;
-}
 
 class ReadStruct {
   public:
@@ -121,60 +115,138 @@ constexpr png_byte ignored_chunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\
                                       "pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
 constexpr int ignored_chunk_count = 17;
 
-enum class Read { done, failed, too_large };
+// The sink's answer; whatever it throws is kept, since no exception may cross libpng.
+template <typename Call> bool ask_sink(Reader& reader, Call call) noexcept {
+    try {
+        if (call(*reader.sink)) return true;
+    } catch (...) {
+        reader.thrown = std::current_exception();
+    }
+    reader.stopped = true;
+    return false;
+}
 
-// Only trivially destructible locals here: an error jumps back into this frame.
-Read read_png(png_structp png, png_infop info, Reader& reader) {
-    if (setjmp(png_jmpbuf(png))) return Read::failed;
-    png_set_read_fn(png, &reader, read_bytes);
-    // Any side the format allows gets through the header, so that a large image is told by
-    // its size; nothing is allocated for the pixels before the limit below.
-    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
-    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored_chunks, ignored_chunk_count);
-    png_read_info(png, info);
+// The callbacks below leave through png_error: only trivially destructible locals in them.
 
-    Image& image = reader.image;
-    image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
-    if (image.width > reader.max_side || image.height > reader.max_side) return Read::too_large;
-    const int colour_type = png_get_color_type(png, info);
-    image.indexed = colour_type == PNG_COLOR_TYPE_PALETTE;
-    if (image.indexed) {
+void on_info(png_structp png, png_infop info) {
+    auto& reader = *static_cast<Reader*>(png_get_progressive_ptr(png));
+    Header& header = reader.header;
+    header.width = static_cast<int>(png_get_image_width(png, info));
+    header.height = static_cast<int>(png_get_image_height(png, info));
+    header.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    header.bits_per_pixel = png_get_bit_depth(png, info) * png_get_channels(png, info);
+    header.indexed = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
+    if (header.indexed) {
         png_colorp colours = nullptr;
         int count = 0;
         if (png_get_PLTE(png, info, &colours, &count) != PNG_INFO_PLTE || count < 1)
             png_error(png, "no palette");
-        image.palette.resize(static_cast<std::size_t>(count));
-        for (int k = 0; k < count; ++k)
-            image.palette[k] = {colours[k].red, colours[k].green, colours[k].blue, 255};
         png_bytep alpha = nullptr;
         int alpha_count = 0;
-        if (png_get_tRNS(png, info, &alpha, &alpha_count, nullptr) == PNG_INFO_tRNS && alpha)
-            for (int k = 0; k < std::min(alpha_count, count); ++k)
-                image.palette[k].alpha = alpha[k];
+        if (png_get_tRNS(png, info, &alpha, &alpha_count, nullptr) != PNG_INFO_tRNS || !alpha)
+            alpha_count = 0;
+        header.palette.resize(static_cast<std::size_t>(count)); // within the reserve: no throw
+        for (int k = 0; k < count; ++k)
+            header.palette[k] = {colours[k].red, colours[k].green, colours[k].blue,
+                                 k < alpha_count ? alpha[k] : png_byte{255}};
         png_set_packing(png);
     } else {
         png_set_expand(png);
         png_set_scale_16(png);
         png_set_gray_to_rgb(png);
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
     }
-    png_set_interlace_handling(png);
+    if (!ask_sink(reader, [&header](ImageSink& sink) { return sink.header(header); }))
+        png_error(png, "stopped");
+    // Only now, with the sides accepted, are the row buffers made.
     png_read_update_info(png, info);
-
-    reader.channels = png_get_channels(png, info);
-    const std::size_t width = static_cast<std::size_t>(image.width);
-    const std::size_t row_bytes = png_get_rowbytes(png, info);
-    const bool expected =
-        image.indexed ? reader.channels == 1 : reader.channels == 3 || reader.channels == 4;
-    if (!expected || row_bytes != width * static_cast<std::size_t>(reader.channels))
+    const std::size_t channels = header.indexed ? 1 : 4;
+    if (png_get_channels(png, info) != channels ||
+        png_get_rowbytes(png, info) != static_cast<std::size_t>(header.width) * channels)
         png_error(png, "unexpected sample layout");
-    reader.samples.resize(row_bytes * static_cast<std::size_t>(image.height));
-    reader.rows.resize(static_cast<std::size_t>(image.height));
-    for (std::size_t y = 0; y < reader.rows.size(); ++y)
-        reader.rows[y] = reader.samples.data() + y * row_bytes;
-    png_read_image(png, reader.rows.data());
-    png_read_end(png, nullptr);
+    reader.pixels_left =
+        static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height);
+    reader.started = true;
+}
+
+void on_row(png_structp png, png_bytep row, png_uint_32 number, int pass) {
+    auto& reader = *static_cast<Reader*>(png_get_progressive_ptr(png));
+    const Header& header = reader.header;
+    if (!row || reader.pixels_left == 0) return;
+    Pixels pixels;
+    if (header.interlaced) {
+        pixels.y = static_cast<int>(PNG_ROW_FROM_PASS_ROW(number, pass));
+        pixels.first = PNG_PASS_START_COL(pass);
+        pixels.step = 1 << PNG_PASS_COL_SHIFT(pass);
+        pixels.count = static_cast<int>(
+            PNG_PASS_COLS(static_cast<png_uint_32>(header.width), static_cast<unsigned>(pass)));
+    } else {
+        pixels.y = static_cast<int>(number);
+        pixels.count = header.width;
+    }
+    if (pixels.y >= header.height || pixels.count <= 0) return;
+    const auto count = static_cast<std::size_t>(pixels.count);
+    if (header.indexed) {
+        // libpng leaves indices beyond the palette to the reader.
+        for (std::size_t i = 0; i < count; ++i)
+            if (row[i] >= header.palette.size()) png_error(png, "an index beyond the palette");
+        pixels.samples = {row, count};
+    } else {
+        pixels.samples = {row, 4 * count};
+    }
+    reader.pixels_left -= std::min<std::uint64_t>(reader.pixels_left, count);
+    if (!ask_sink(reader, [&pixels](ImageSink& sink) { return sink.pixels(pixels); }))
+        png_error(png, "stopped");
+}
+
+void on_end(png_structp png, png_infop) {
+    static_cast<Reader*>(png_get_progressive_ptr(png))->ended = true;
+}
+
+// The chunk that starts at `at`: where it ends, or the end of the bytes where it goes beyond
+// them.
+struct Chunk {
+    std::size_t end = 0;
+    bool whole = false;
+};
+
+Chunk chunk_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+    const std::size_t left = bytes.size() - at;
+    if (left < 12) return {bytes.size(), false};
+    const std::size_t length = std::size_t{bytes[at]} << 24 | std::size_t{bytes[at + 1]} << 16 |
+                               std::size_t{bytes[at + 2]} << 8 | bytes[at + 3];
+    if (length > left - 12) return {bytes.size(), false};
+    return {at + 12 + length, true};
+}
+
+enum class Read { done, failed, stopped };
+
+// Only trivially destructible locals here: an error jumps back into this frame. The bytes go
+// to libpng a chunk at a time, so that reading can end with the chunk holding the last row.
+Read read_png(png_structp png, png_infop info, Reader& reader,
+              std::span<const std::uint8_t> bytes) {
+    if (setjmp(png_jmpbuf(png))) return reader.stopped ? Read::stopped : Read::failed;
+    // Any side the format allows gets through the header, so that the sink is told the size;
+    // nothing is allocated for the pixels before it accepts it.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, ignored_chunks, ignored_chunk_count);
+    png_set_progressive_read_fn(png, &reader, on_info, on_row, on_end);
+    // Reading ends before the stream's check value, so there is no use computing it.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    // libpng reads the pushed bytes and never writes them.
+    auto* data = const_cast<png_bytep>(bytes.data());
+    png_process_data(png, info, data, 8); // the signature
+    std::size_t at = 8;
+    bool cut = false; // the last chunk pushed goes on beyond the bytes
+    while (at < bytes.size() && !reader.ended && !(reader.started && reader.pixels_left == 0)) {
+        const Chunk chunk = chunk_at(bytes, at);
+        cut = !chunk.whole;
+        png_process_data(png, info, data + at, chunk.end - at);
+        at = chunk.end;
+    }
+    if (!reader.started || reader.pixels_left > 0 || cut)
+        png_error(png, reader.ended ? "too little image data" : "the file ends early");
     return Read::done;
 }
 
@@ -224,7 +296,7 @@ Encoding encode_indexed(int width, int height, std::span<const std::uint8_t> ind
     return result;
 }
 
-Decoding decode(std::span<const std::uint8_t> bytes, int max_side) {
+Decoding decode(std::span<const std::uint8_t> bytes, ImageSink& sink) {
     Decoding result;
     if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         result.failure = Failure::not_png;
@@ -232,43 +304,24 @@ Decoding decode(std::span<const std::uint8_t> bytes, int max_side) {
     }
     try {
         Reader reader;
-        reader.bytes = bytes;
-        reader.max_side = std::max(max_side, 1);
-        const ReadStruct png(reader.messages);
-        if (!png.png() || !png.info()) {
-            result.failure = Failure::damaged;
-            result.error = "out of memory";
-            return result;
-        }
-        const Read read = read_png(png.png(), png.info(), reader);
-        Image& image = reader.image;
-        if (read != Read::failed) {
-            result.width = image.width;
-            result.height = image.height;
-        }
-        if (read != Read::done) {
-            result.failure = read == Read::failed ? Failure::damaged : Failure::too_large;
-            if (read == Read::failed) result.error = reader.messages.error;
-            return result;
-        }
-        if (image.indexed) {
-            image.indices = std::move(reader.samples);
-            // libpng leaves indices beyond the palette to the reader.
-            if (std::any_of(image.indices.begin(), image.indices.end(),
-                            [&image](std::uint8_t i) { return i >= image.palette.size(); })) {
+        reader.sink = &sink;
+        reader.header.palette.reserve(256); // the most a palette can hold
+        Read read = Read::failed;
+        {
+            const ReadStruct png(reader.messages);
+            if (!png.png() || !png.info()) {
                 result.failure = Failure::damaged;
-                result.error = "a pixel's index lies outside the palette";
+                result.error = "out of memory";
                 return result;
             }
-        } else {
-            const auto channels = static_cast<std::size_t>(reader.channels);
-            image.pixels.resize(reader.samples.size() / channels);
-            for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-                const std::uint8_t* s = reader.samples.data() + i * channels;
-                image.pixels[i] = {s[0], s[1], s[2], channels == 4 ? s[3] : std::uint8_t{255}};
-            }
+            read = read_png(png.png(), png.info(), reader, bytes);
         }
-        result.image = std::move(image);
+        if (reader.thrown) std::rethrow_exception(reader.thrown);
+        if (read == Read::stopped) result.failure = Failure::stopped;
+        if (read == Read::failed) {
+            result.failure = Failure::damaged;
+            result.error = reader.messages.error;
+        }
     } catch (const std::bad_alloc&) {
         result.failure = Failure::damaged;
         result.error = "out of memory";

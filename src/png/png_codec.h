@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,35 +32,60 @@ struct Encoding {
 Encoding encode_indexed(int width, int height, std::span<const std::uint8_t> indices,
                         std::span<const Rgb> palette);
 
-struct Image {
+// ---- Decoding, a row at a time ----
+
+struct Header {
     int width = 0;
     int height = 0;
-    // A palette image keeps its palette (transparency from its tRNS chunk) and one index per
-    // pixel; any other image comes as 8-bit RGBA pixels, gray widened to RGB, 16-bit samples
-    // rounded to 8 bits and a missing alpha channel opaque.
+    bool interlaced = false;
+    int bits_per_pixel = 0; // as stored: what the compressed rows inflate to
+    // A palette image's pixels come as indices into its palette (transparency from its tRNS
+    // chunk). Any other image's come as 8-bit RGBA: gray widened to RGB, 16-bit samples rounded
+    // to 8 bits, the transparent colour of a tRNS chunk as alpha 0, a missing alpha opaque.
     bool indexed = false;
     std::vector<Rgba> palette;
-    std::vector<std::uint8_t> indices; // indexed: width x height, row by row from the top
-    std::vector<Rgba> pixels;          // otherwise: width x height, row by row from the top
+};
+
+// Some pixels of one image row: (first + i * step, y) for i below count, each one byte (an
+// index) or four (red, green, blue, alpha) in `samples`.
+struct Pixels {
+    int y = 0;
+    int first = 0;
+    int step = 1;
+    int count = 0;
+    std::span<const std::uint8_t> samples;
+};
+
+// Takes the image as it is decoded. A plain image comes a whole row at a time from the top;
+// an interlaced one in its seven passes, every pixel once. Either call may throw; returning
+// false stops the decoding there.
+class ImageSink {
+  public:
+    // Once the chunks before the pixels are read, before any pixel is inflated.
+    virtual bool header(const Header& header) = 0;
+    virtual bool pixels(const Pixels& pixels) = 0;
+
+  protected:
+    ~ImageSink() = default;
 };
 
 enum class Failure {
     none,
-    not_png,   // no PNG signature
-    damaged,   // a PNG that cannot be read to its end
-    too_large, // wider or higher than the limit; width and height are still told
+    not_png, // no PNG signature
+    damaged, // a PNG whose image cannot be read whole
+    stopped, // the sink stopped it
 };
 
 struct Decoding {
-    std::optional<Image> image;
     Failure failure = Failure::none;
     std::string error; // libpng's words, for a damaged image
-    int width = 0;     // from the header, once it has been read and found sound
-    int height = 0;
 };
 
-// Reads the whole image. Sides above `max_side` are refused once the header is read, before
-// any pixel is. Colour space chunks are not applied: the samples come as stored.
-Decoding decode(std::span<const std::uint8_t> bytes, int max_side = 4096);
+// Hands the image to `sink`. The compressed pixels are inflated only as far as the last row
+// (a row more at most), and reading ends with the chunk that holds it: nothing after it is
+// read, so trailing data costs nothing and no end chunk is needed; every chunk read is checked.
+// Chunks that do not change the pixels are skipped unread, and colour space chunks are not
+// applied: the samples come as stored.
+Decoding decode(std::span<const std::uint8_t> bytes, ImageSink& sink);
 
 } // namespace cellpaint::png

@@ -56,6 +56,7 @@ TEST(Options, ParseFromTheTable) {
          exchange(Command::export_png, 64, true),
          ""},
         {{"--import-png", "a", "-b", "--force"}, exchange(Command::import_png, 0, true), ""},
+        {{"--import-png", "a", "-b", "--scale=8"}, exchange(Command::import_png, 8, false), ""},
 
         {{"--bogus", "--help"}, {}, "unknown option '--bogus'"},
         {{"-x"}, {}, "unknown option '-x'"},
@@ -71,7 +72,9 @@ TEST(Options, ParseFromTheTable) {
          {},
          "--scale takes a whole number from 1 to 64 with --export-png"},
         {{"--export-png", "a"}, {}, "--export-png needs PICTURE.qpx and OUT.png"},
-        {{"--import-png", "a", "b", "--scale", "2"}, {}, "--scale does not go with --import-png"},
+        {{"--import-png", "a", "b", "--scale", "0"},
+         {},
+         "--scale takes a whole number from 1 to 64 with --import-png"},
         {{"--import-png", "a", "b", "c"}, {}, "unexpected argument 'c'"},
         {{"--export-png", "a", "b", "--fullscreen"},
          {},
@@ -133,6 +136,14 @@ TEST(CommandLine, AnswersWithoutAWindowOnTheRightStreams) {
          2,
          "",
          "cellpaint: pic.qpx: not a PNG image\n"},
+        // 128 pixels a side: taken in its blocks of 64, or at the scale asked for.
+        {{"--export-png", "pic.qpx", "big.png", "--scale", "64"}, true, 0, "", ""},
+        {{"--import-png", "big.png", "big.qpx"}, true, 0, "", ""},
+        {{"--import-png", "big.png", "other.qpx", "--scale", "3"},
+         true,
+         2,
+         "",
+         "cellpaint: big.png: 128 pixels a side are not whole 3 x 3 blocks\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0]);
@@ -143,6 +154,7 @@ TEST(CommandLine, AnswersWithoutAWindowOnTheRightStreams) {
         EXPECT_EQ(answer.err, c.err);
     }
     EXPECT_EQ(folder.get("back.qpx"), encode_picture(sample_picture(2)));
+    EXPECT_EQ(folder.get("big.qpx"), encode_picture(sample_picture(2)));
     EXPECT_FALSE(folder.has("other.qpx"));
     EXPECT_TRUE(version_text().starts_with("cellpaint "));
 }

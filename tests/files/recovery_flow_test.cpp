@@ -65,7 +65,7 @@ struct Session {
 
     void start(const std::vector<std::string>& arguments = {}, bool recover = false) {
         ::testing::internal::CaptureStderr();
-        status = run_program(host, arguments, folder.root(), StartChoices{recover, directory});
+        status = run_program(host, arguments, folder.root(), StartChoices{recover, {directory}});
         said = ::testing::internal::GetCapturedStderr();
     }
     // The names in the recovery directory.
@@ -202,17 +202,17 @@ TEST(AbruptEnd, AnErrorReportKeepsThePictureBeforeItWaits) {
         else
             host.type("x");
         ::testing::internal::CaptureStderr();
-        const int status =
-            run_program(host, {}, FileRoot::working_directory(), StartChoices{false, state.path()});
+        const int status = run_program(host, {}, FileRoot::working_directory(),
+                                       StartChoices{false, {state.path()}});
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, terminated ? 0 : 255);
         EXPECT_EQ(text_at(host.last_frame().pixels.data(), 4, 1, 31),
                   "Hit any key to return to system");
-        const auto kept = newest_recovery_file(state.path());
-        ASSERT_TRUE(kept);
-        EXPECT_EQ(state.get(kept->substr(state.path().size() + 1)),
+        const std::string kept = newest_recovery_file({state.path()}, 100000).path;
+        ASSERT_NE(kept, "");
+        EXPECT_EQ(state.get(kept.substr(state.path().size() + 1)),
                   encode_picture(painted_picture()));
-        EXPECT_NE(said.find(*kept), std::string::npos) << said;
+        EXPECT_NE(said.find(kept), std::string::npos) << said;
     }
 }
 
@@ -257,8 +257,10 @@ TEST(AbruptEnd, APictureThatCannotBeKeptIsReportedAndChangesNothingElse) {
     ctrl_end(paint(run.host));
     run.start();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.said, "cellpaint: cannot keep the unsaved picture in " + run.directory +
-                            ": no such directory\n");
+    EXPECT_EQ(run.said, "cellpaint: cannot keep the unsaved picture in " + run.directory + ": " +
+                            run.state.path() +
+                            "/file is not a directory\n"
+                            "cellpaint: the unsaved picture is lost\n");
     EXPECT_EQ(run.state.entries(), std::set<std::string>{"file"});
     EXPECT_EQ(run.state.get("file"), (Bytes{1, 2, 3}));
 }
@@ -325,8 +327,9 @@ TEST(Recovery, TheNewestFileIsTheOneWrittenLast) {
             set_modified(folder / file.name, file.modified);
         }
         fs::create_directory(folder / "recovered-20300101-120000.qpx");
-        const auto newest = newest_recovery_file(folder.path());
-        EXPECT_EQ(newest.value_or(""), c.newest.empty() ? "" : folder / c.newest);
+        const RecoveredFile newest = newest_recovery_file({folder.path()}, 100);
+        EXPECT_EQ(newest.path, c.newest.empty() ? "" : folder / c.newest);
+        EXPECT_EQ(newest.said, "");
     }
 }
 
@@ -358,16 +361,30 @@ TEST(Recovery, StartsWithTheNewestFileWithoutAName) {
     EXPECT_EQ(run.kept().size(), 2u) << "the recovery files stay";
 }
 
-TEST(Recovery, WithoutAFileStartsEmptyAndSaysSo) {
-    Session run;
-    run.host.reading(0, 0, 0).snapshot();
-    ctrl_end(run.host);
-    run.start({}, true);
-    EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(run.host.snapshots().size(), 1u);
-    EXPECT_EQ(text_at(run.host.snapshots()[0].pixels.data(), 28, 1, prompt_columns),
-              shown(fitted_message("No recovered picture in ", run.directory, "")));
-    EXPECT_EQ(run.host.titles(), std::vector<std::string>{"untitled - cellpaint"});
+TEST(Recovery, WithoutATrustedFileStartsEmptyAndSaysSo) {
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a picture planted in a state directory open to all" : "none");
+        Session run;
+        if (planted) {
+            fs::create_directory(run.directory);
+            ::chmod(run.directory.c_str(), 0777);
+            run.state.put("cellpaint/recovered-20991231-235959.qpx",
+                          encode_picture(sample_picture(10)));
+        }
+        run.host.reading(0, 0, 0).snapshot();
+        ctrl_end(run.host);
+        run.start({}, true);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.said, planted ? "cellpaint: not looking for recovered pictures in " +
+                                          run.directory + ": group or others may write it\n"
+                                    : "");
+        ASSERT_EQ(run.host.snapshots().size(), 1u);
+        const Frame& start = run.host.snapshots()[0];
+        EXPECT_EQ(text_at(start.pixels.data(), 28, 1, prompt_columns),
+                  shown(fitted_message("No recovered picture in ", run.directory, "")));
+        EXPECT_EQ(start.pixel(90, 50), 0) << "the empty picture";
+        EXPECT_EQ(run.host.titles(), std::vector<std::string>{"untitled - cellpaint"});
+    }
 }
 
 } // namespace

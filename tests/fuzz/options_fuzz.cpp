@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "exchange/png_exchange.h"
+#include "cli/png_commands.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -10,8 +10,8 @@ namespace {
 
 struct RowQuestion : PictureSession {
     std::int16_t ask(int row) {
-        return ask_integer_on_row(state, row, "Value ",
-                                  [](std::int16_t v) { return v >= 0 && v <= 9; });
+        return ask_integer_on_row(
+            state, row, "Value ", [](std::int16_t v) { return v >= 0 && v <= 9; }, "0 to 9");
     }
 };
 

@@ -71,6 +71,57 @@ TEST(PngEncoding, RefusesWhatIsNoImage) {
     }
 }
 
+// The image as the decoder hands it over, put together; every pixel must come exactly once.
+struct Collected {
+    png::Header header;
+    std::vector<Rgba> pixels;          // not indexed
+    std::vector<std::uint8_t> indices; // indexed
+    std::vector<int> times;            // each pixel came so often
+    int calls = 0;
+};
+
+class CollectingSink final : public png::ImageSink {
+  public:
+    Collected image;
+    int stop_at_header = false;
+    int stop_after_calls = -1;
+
+    bool header(const png::Header& header) override {
+        image.header = header;
+        const auto n = static_cast<std::size_t>(header.width) * header.height;
+        (header.indexed ? image.indices.resize(n) : image.pixels.resize(n));
+        image.times.resize(n);
+        return !stop_at_header;
+    }
+    bool pixels(const png::Pixels& p) override {
+        EXPECT_EQ(p.samples.size(),
+                  static_cast<std::size_t>(p.count) * (image.header.indexed ? 1 : 4));
+        for (int i = 0; i < p.count; ++i) {
+            const auto at =
+                static_cast<std::size_t>(p.y) * image.header.width + p.first + i * p.step;
+            ++image.times.at(at);
+            if (image.header.indexed) {
+                image.indices.at(at) = p.samples[i];
+            } else {
+                const std::uint8_t* s = &p.samples[4 * static_cast<std::size_t>(i)];
+                image.pixels.at(at) = {s[0], s[1], s[2], s[3]};
+            }
+        }
+        return ++image.calls != stop_after_calls;
+    }
+};
+
+struct Decoded {
+    png::Decoding decoding;
+    Collected image;
+};
+
+Decoded decode(const PngBytes& bytes) {
+    CollectingSink sink;
+    const png::Decoding decoding = png::decode(bytes, sink);
+    return {decoding, sink.image};
+}
+
 // 16-bit samples come as the nearest 8-bit value.
 int scaled(int sixteen) {
     return (sixteen * 255 + 32767) / 65535;
@@ -132,29 +183,38 @@ TEST(PngDecoding, EveryKindOfImageComesAsIndicesOrRgba) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const png::Decoding decoded = png::decode(make_png(c.recipe));
-        ASSERT_TRUE(decoded.image) << decoded.error;
-        const png::Image& image = *decoded.image;
-        EXPECT_EQ(decoded.failure, png::Failure::none);
-        EXPECT_EQ(image.width, c.recipe.width);
-        EXPECT_EQ(image.height, c.recipe.height);
-        EXPECT_EQ(image.indexed, !c.palette.empty());
+        const Decoded decoded = decode(make_png(c.recipe));
+        EXPECT_EQ(decoded.decoding.failure, png::Failure::none) << decoded.decoding.error;
+        const Collected& image = decoded.image;
+        EXPECT_EQ(image.header.width, c.recipe.width);
+        EXPECT_EQ(image.header.height, c.recipe.height);
+        EXPECT_EQ(image.header.indexed, !c.palette.empty());
+        EXPECT_EQ(image.header.palette, c.palette);
         EXPECT_EQ(image.pixels, c.pixels);
-        EXPECT_EQ(image.palette, c.palette);
         EXPECT_EQ(image.indices, c.indices);
+        EXPECT_EQ(image.calls, c.recipe.height); // a row at a time
     }
 }
 
-TEST(PngDecoding, InterlacedImageReadsAsThePlainOne) {
-    PngRecipe recipe{.width = 11, .height = 9};
-    for (int i = 0; i < 11 * 9 * 3; ++i)
-        recipe.samples.push_back(i * 37 % 256);
-    const png::Decoding plain = png::decode(make_png(recipe));
-    recipe.interlaced = true;
-    const png::Decoding interlaced = png::decode(make_png(recipe));
-    ASSERT_TRUE(plain.image && interlaced.image) << interlaced.error;
-    EXPECT_EQ(interlaced.image->pixels, plain.image->pixels);
-    EXPECT_EQ(plain.image->pixels.at(12), (Rgba{36 * 37 % 256, 37 * 37 % 256, 38 * 37 % 256, 255}));
+TEST(PngDecoding, InterlacedImageGivesEveryPixelOnceInItsPlace) {
+    // Sides that leave some of the seven passes empty, and ones that fill them all.
+    for (const auto& [width, height] : {std::pair{1, 1}, {2, 3}, {11, 9}, {17, 16}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        PngRecipe recipe{.width = width, .height = height};
+        for (int i = 0; i < width * height * 3; ++i)
+            recipe.samples.push_back(i * 37 % 256);
+        const Decoded plain = decode(make_png(recipe));
+        recipe.interlaced = true;
+        const Decoded interlaced = decode(make_png(recipe));
+        EXPECT_EQ(interlaced.decoding.failure, png::Failure::none) << interlaced.decoding.error;
+        EXPECT_TRUE(interlaced.image.header.interlaced);
+        EXPECT_EQ(interlaced.image.times, std::vector<int>(width * height, 1));
+        EXPECT_EQ(interlaced.image.pixels, plain.image.pixels);
+        EXPECT_EQ(plain.image.pixels.back(),
+                  (Rgba{static_cast<std::uint8_t>((width * height * 3 - 3) * 37 % 256),
+                        static_cast<std::uint8_t>((width * height * 3 - 2) * 37 % 256),
+                        static_cast<std::uint8_t>((width * height * 3 - 1) * 37 % 256), 255}));
+    }
 }
 
 TEST(PngDecoding, RefusesWhatCannotBeRead) {
@@ -164,7 +224,7 @@ TEST(PngDecoding, RefusesWhatCannotBeRead) {
     };
     PngBytes bad_crc = good;
     bad_crc[29] ^= 1; // the IHDR chunk's check value
-    // Its sides are not to be trusted: the image is damaged, not too large.
+    // Its sides are not to be trusted: the sink never sees them.
     PngBytes wide_bad_crc = rgb_png(5000, 1, std::vector<std::uint32_t>(5000, 0));
     wide_bad_crc[29] ^= 1;
     PngBytes bad_data = good;
@@ -179,6 +239,7 @@ TEST(PngDecoding, RefusesWhatCannotBeRead) {
         const char* what;
         PngBytes bytes;
         png::Failure failure;
+        bool header_told = false; // to the sink, once it is read and found sound
     };
     const Case cases[] = {
         {"nothing", {}, png::Failure::not_png},
@@ -186,31 +247,74 @@ TEST(PngDecoding, RefusesWhatCannotBeRead) {
          png::Failure::not_png},
         {"the signature alone", cut(8), png::Failure::damaged},
         {"cut in the header", cut(20), png::Failure::damaged},
-        {"cut in the pixels", cut(good.size() - 16), png::Failure::damaged},
-        {"cut before its end chunk", cut(good.size() - 12), png::Failure::damaged},
         {"a wrong check value", bad_crc, png::Failure::damaged},
         {"a wrong check value on a large header", wide_bad_crc, png::Failure::damaged},
-        {"damaged pixel data", bad_data, png::Failure::damaged},
-        {"an index beyond the palette", make_png(outside), png::Failure::damaged},
+        {"cut in the pixels", cut(good.size() - 20), png::Failure::damaged, true},
+        {"cut in the check value of the last pixels", cut(good.size() - 14), png::Failure::damaged,
+         true},
+        {"damaged pixel data", bad_data, png::Failure::damaged, true},
+        {"an index beyond the palette", make_png(outside), png::Failure::damaged, true},
     };
     for (const Case& c : cases) {
-        const png::Decoding decoded = png::decode(c.bytes);
-        EXPECT_FALSE(decoded.image) << c.what;
-        EXPECT_EQ(decoded.failure, c.failure) << c.what;
+        const Decoded decoded = decode(c.bytes);
+        EXPECT_EQ(decoded.decoding.failure, c.failure) << c.what;
+        EXPECT_EQ(decoded.image.header.width != 0, c.header_told) << c.what;
         if (c.failure == png::Failure::damaged) {
-            EXPECT_FALSE(decoded.error.empty()) << c.what;
+            EXPECT_FALSE(decoded.decoding.error.empty()) << c.what;
         }
     }
 }
 
-TEST(PngDecoding, LargerThanTheLimitIsRefusedWithItsSides) {
-    const PngBytes wide = rgb_png(101, 3, std::vector<std::uint32_t>(303, 0));
-    const png::Decoding refused = png::decode(wide, 100);
-    EXPECT_FALSE(refused.image);
-    EXPECT_EQ(refused.failure, png::Failure::too_large);
-    EXPECT_EQ(refused.width, 101);
-    EXPECT_EQ(refused.height, 3);
-    EXPECT_TRUE(png::decode(wide, 101).image);
+// Nothing after the chunk that holds the last row is read: a missing end chunk, a damaged
+// chunk or any number of compressed bytes after the rows change nothing.
+TEST(PngDecoding, ReadingEndsWithTheLastRow) {
+    const std::vector<std::uint32_t> pixels{0x102030, 0x405060, 0x708090, 0xA0B0C0};
+    const PngBytes good = rgb_png(2, 2, pixels);
+    const Decoded expected = decode(good);
+    ASSERT_EQ(expected.decoding.failure, png::Failure::none);
+    PngBytes damaged_end = good;
+    damaged_end.back() ^= 1; // the end chunk's check value
+    PngBytes junk = PngBytes(good.begin(), good.end() - 12);
+    junk.insert(junk.end(), 1000, 0xEE);
+    const RawImage raw{.width = 2,
+                       .height = 2,
+                       .colour_type = PNG_COLOR_TYPE_RGB,
+                       .rows = filtered_rgb_rows(2, 2, pixels)};
+    struct Case {
+        const char* what;
+        PngBytes bytes;
+    };
+    const Case cases[] = {
+        {"no end chunk", PngBytes(good.begin(), good.end() - 12)},
+        {"a damaged end chunk", damaged_end},
+        {"junk after the pixels", junk},
+        {"a megabyte of zeros compressed after the rows", png_with_zeros_after(raw, 1)},
+    };
+    for (const Case& c : cases) {
+        const Decoded decoded = decode(c.bytes);
+        EXPECT_EQ(decoded.decoding.failure, png::Failure::none)
+            << c.what << ": " << decoded.decoding.error;
+        EXPECT_EQ(decoded.image.pixels, expected.image.pixels) << c.what;
+    }
+}
+
+TEST(PngDecoding, TheSinkStopsItWhenItHasSeenEnough) {
+    const PngBytes bytes = rgb_png(3, 5, std::vector<std::uint32_t>(15, 0x123456));
+    CollectingSink at_header;
+    at_header.stop_at_header = true;
+    EXPECT_EQ(png::decode(bytes, at_header).failure, png::Failure::stopped);
+    EXPECT_EQ(at_header.image.calls, 0);
+    CollectingSink at_row;
+    at_row.stop_after_calls = 2;
+    EXPECT_EQ(png::decode(bytes, at_row).failure, png::Failure::stopped);
+    EXPECT_EQ(at_row.image.calls, 2);
+
+    // What the sink throws leaves the decoder as it was thrown, libpng's state cleaned up.
+    class Throwing final : public png::ImageSink {
+        bool header(const png::Header&) override { return true; }
+        bool pixels(const png::Pixels&) override { throw std::runtime_error("sink"); }
+    } throwing;
+    EXPECT_THROW(png::decode(bytes, throwing), std::runtime_error);
 }
 
 } // namespace

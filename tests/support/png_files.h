@@ -4,10 +4,13 @@
 // checked against libpng itself rather than against its own reading.
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -113,6 +116,172 @@ inline PngBytes rgb_png(int width, int height, const std::vector<std::uint32_t>&
         for (const int shift : {16, 8, 0})
             recipe.samples.push_back(static_cast<int>((p >> shift) & 255));
     return make_png(recipe);
+}
+
+// An 8-bit RGBA image of packed 0xRRGGBBAA pixels, row by row.
+inline PngBytes rgb_png_with_alpha(int width, int height,
+                                   const std::vector<std::uint32_t>& pixels) {
+    PngRecipe recipe{.width = width, .height = height, .colour_type = PNG_COLOR_TYPE_RGB_ALPHA};
+    for (const std::uint32_t p : pixels)
+        for (const int shift : {24, 16, 8, 0})
+            recipe.samples.push_back(static_cast<int>((p >> shift) & 255));
+    return make_png(recipe);
+}
+
+// An image as its compressed stream holds it: each row a filter byte and the row's bytes.
+struct RawImage {
+    int width = 1;
+    int height = 1;
+    int colour_type = PNG_COLOR_TYPE_RGB;
+    int bit_depth = 8;
+    bool interlaced = false; // then `rows` holds the seven passes' rows, one after the other
+    PngBytes rows = {};
+};
+
+// Opaque 8-bit RGB rows of packed 0xRRGGBB pixels, unfiltered.
+inline PngBytes filtered_rgb_rows(int width, int height, const std::vector<std::uint32_t>& pixels) {
+    PngBytes rows;
+    for (int y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < width; ++x)
+            for (const int shift : {16, 8, 0})
+                rows.push_back(static_cast<std::uint8_t>(pixels.at(y * width + x) >> shift & 255));
+    }
+    return rows;
+}
+
+namespace png_detail {
+// `input` as raw deflate blocks that stand alone: a fresh stream, flushed to a byte boundary,
+// not final; several in a row form one valid stream.
+inline PngBytes deflated(const std::uint8_t* input, std::size_t size, int flush, int level = 1) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    PngBytes out(deflateBound(&z, size) + 16);
+    z.next_in = const_cast<Bytef*>(input);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&z, flush);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    if (status != (flush == Z_FINISH ? Z_STREAM_END : Z_OK)) throw std::runtime_error("deflate");
+    return out;
+}
+
+constexpr std::size_t megabyte = 1 << 20;
+
+// A megabyte of zeros, compressed.
+inline const PngBytes& zero_megabyte() {
+    static const PngBytes block = [] {
+        const PngBytes zeros(megabyte, 0);
+        return deflated(zeros.data(), zeros.size(), Z_FULL_FLUSH, 9);
+    }();
+    return block;
+}
+
+// Chunks written straight into the file, IDAT data cut into chunks of at most `limit` bytes.
+class ChunkWriter {
+  public:
+    ChunkWriter(PngBytes& out, std::size_t limit) : out_(out), limit_(limit) {}
+    void chunk(const char* type, const PngBytes& data) {
+        open(type);
+        out_.insert(out_.end(), data.begin(), data.end());
+        close();
+    }
+    void pixel_data(const std::uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            if (!open_) open("IDAT");
+            const std::size_t part = std::min(size, limit_ - (out_.size() - start_ - 8));
+            out_.insert(out_.end(), data, data + part);
+            data += part;
+            size -= part;
+            if (out_.size() - start_ - 8 == limit_) close();
+        }
+    }
+    void end_pixel_data() {
+        if (open_) close();
+    }
+
+  private:
+    void open(const char* type) {
+        start_ = out_.size();
+        out_.insert(out_.end(), {0, 0, 0, 0});
+        out_.insert(out_.end(), type, type + 4);
+        open_ = true;
+    }
+    void close() {
+        const std::size_t length = out_.size() - start_ - 8;
+        for (int k = 0; k < 4; ++k)
+            out_[start_ + k] = static_cast<std::uint8_t>(length >> (24 - 8 * k));
+        const uLong crc = crc32(0, out_.data() + start_ + 4, static_cast<uInt>(length + 4));
+        for (int k = 0; k < 4; ++k)
+            out_.push_back(static_cast<std::uint8_t>(crc >> (24 - 8 * k)));
+        open_ = false;
+    }
+    PngBytes& out_;
+    std::size_t limit_;
+    std::size_t start_ = 0;
+    bool open_ = false;
+};
+} // namespace png_detail
+
+// A compressed megabyte of zeros takes this many bytes in png_with_zeros_after.
+inline std::size_t compressed_zero_megabyte() {
+    return png_detail::zero_megabyte().size();
+}
+
+// A PNG that starts with `head` (the signature and every chunk before the pixel data) and
+// whose compressed pixel data, `rows` as they inflate, goes on after them with `megabytes`
+// megabytes of zeros, in IDAT chunks of at most `chunk_limit` bytes, then ends: a whole, valid
+// file. It is made from one compressed megabyte repeated, straight into a buffer of its final
+// size, so a bomb of any size costs little time and no memory beyond itself.
+inline PngBytes png_with_zeros_after(std::span<const std::uint8_t> head,
+                                     std::span<const std::uint8_t> rows, std::uint64_t megabytes,
+                                     std::size_t chunk_limit = 1 << 16) {
+    using namespace png_detail;
+    const PngBytes deflated_rows = deflated(rows.data(), rows.size(), Z_FULL_FLUSH);
+    const PngBytes& zeros = zero_megabyte();
+    const PngBytes last = deflated(nullptr, 0, Z_FINISH);
+    uLong adler = adler32(1, rows.data(), static_cast<uInt>(rows.size()));
+    const PngBytes megabyte_of_zeros(megabyte, 0);
+    const uLong zero_adler = adler32(1, megabyte_of_zeros.data(), megabyte);
+    for (std::uint64_t m = 0; m < megabytes; ++m)
+        adler = adler32_combine(adler, zero_adler, megabyte);
+    const std::uint8_t start[] = {0x78, 0x01};
+    const std::uint8_t check[] = {
+        static_cast<std::uint8_t>(adler >> 24), static_cast<std::uint8_t>(adler >> 16),
+        static_cast<std::uint8_t>(adler >> 8), static_cast<std::uint8_t>(adler)};
+    const std::uint64_t stream =
+        sizeof start + deflated_rows.size() + megabytes * zeros.size() + last.size() + sizeof check;
+    PngBytes out;
+    out.reserve(static_cast<std::size_t>(head.size() + stream + 12 * (stream / chunk_limit + 2)));
+    out.insert(out.end(), head.begin(), head.end());
+    ChunkWriter writer(out, chunk_limit);
+    writer.pixel_data(start, sizeof start);
+    writer.pixel_data(deflated_rows.data(), deflated_rows.size());
+    for (std::uint64_t m = 0; m < megabytes; ++m)
+        writer.pixel_data(zeros.data(), zeros.size());
+    writer.pixel_data(last.data(), last.size());
+    writer.pixel_data(check, sizeof check);
+    writer.end_pixel_data();
+    writer.chunk("IEND", {});
+    return out;
+}
+
+// The same for the image `raw`, with a header of its own.
+inline PngBytes png_with_zeros_after(const RawImage& raw, std::uint64_t megabytes,
+                                     std::size_t chunk_limit = 1 << 16) {
+    PngBytes head{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PngBytes header;
+    for (const int side : {raw.width, raw.height})
+        for (int k = 0; k < 4; ++k)
+            header.push_back(static_cast<std::uint8_t>(side >> (24 - 8 * k)));
+    header.insert(header.end(), {static_cast<std::uint8_t>(raw.bit_depth),
+                                 static_cast<std::uint8_t>(raw.colour_type), 0, 0,
+                                 static_cast<std::uint8_t>(raw.interlaced)});
+    png_detail::ChunkWriter(head, 1).chunk("IHDR", header);
+    return png_with_zeros_after(head, raw.rows, megabytes, chunk_limit);
 }
 
 // What libpng reads of a file without any conversion but one index or sample a byte.

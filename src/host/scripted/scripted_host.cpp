@@ -46,6 +46,11 @@ ScriptedHost& ScriptedHost::snapshot() {
     return *this;
 }
 
+ScriptedHost& ScriptedHost::drop(std::string path) {
+    script_.push_back(Drop{std::move(path)});
+    return *this;
+}
+
 void ScriptedHost::attach_screen(const RasterScreen* screen) {
     if (!screen && screen_) last_frame_ = copy_screen();
     screen_ = screen;
@@ -79,6 +84,8 @@ void ScriptedHost::take_immediate_steps(bool hold_behind_keys, bool take_snapsho
         } else if (std::holds_alternative<Terminate>(front)) {
             script_.pop_front();
             request_termination();
+        } else if (auto* drop = std::get_if<Drop>(&front)) {
+            dropped_ = std::move(drop->path);
         } else if (std::holds_alternative<Snapshot>(front)) {
             if (!take_snapshots) return;
             if (screen_) snapshots_.push_back(copy_screen());

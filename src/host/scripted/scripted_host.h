@@ -13,8 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -51,8 +53,9 @@ class ScriptedHost : public Host {
     ScriptedHost& extended(std::uint8_t scan);
     ScriptedHost& idle(double seconds);
     ScriptedHost& close();
-    ScriptedHost& terminate(); // a termination signal
-    ScriptedHost& snapshot();  // keeps a Frame of the screen at that point
+    ScriptedHost& terminate();            // a termination signal
+    ScriptedHost& snapshot();             // keeps a Frame of the screen at that point
+    ScriptedHost& drop(std::string path); // a file dropped on the window
 
     // What the run did.
     const Frame& last_frame() const { return last_frame_; }
@@ -85,6 +88,10 @@ class ScriptedHost : public Host {
     void show_pointer(bool shown) override;
     std::optional<Key> take_key() override;
     std::optional<Key> peek_key() override;
+    std::optional<std::string> take_dropped_file() override {
+        take_immediate_steps(true, false);
+        return std::exchange(dropped_, {});
+    }
     void discard_keys() override { keys_.clear(); }
     void wait_for_input(double until) override;
     double now() override { return clock_; }
@@ -105,7 +112,10 @@ class ScriptedHost : public Host {
     struct Close {};
     struct Terminate {};
     struct Snapshot {};
-    using Step = std::variant<Reading, Key, Idle, Close, Terminate, Snapshot>;
+    struct Drop {
+        std::string path;
+    };
+    using Step = std::variant<Reading, Key, Idle, Close, Terminate, Snapshot, Drop>;
 
     // Runs the steps at the front that happen without time passing: keys, closes, snapshots.
     // Closes and snapshots wait behind buffered keys unless the program reads the mouse;
@@ -131,6 +141,7 @@ class ScriptedHost : public Host {
     std::string pointer_log_;
     std::vector<std::string> titles_;
     std::vector<TitleNote> notes_;
+    std::optional<std::string> dropped_;
 };
 
 } // namespace cellpaint

@@ -10,7 +10,7 @@ namespace cellpaint {
 
 namespace {
 
-constexpr std::array<std::string_view, 20> lines = {
+constexpr std::array<std::string_view, 26> lines = {
     "cellpaint controls                      (shown while F1 is held)",
     "",
     "Left button",
@@ -25,6 +25,12 @@ constexpr std::array<std::string_view, 20> lines = {
     "  grid ............ flood-fill the region in the drawing colour",
     "  colour bar ...... redefine that palette colour",
     "Keys",
+    "  Ctrl+Z .......... undo the last step, again and again",
+    "  Ctrl+Y, Ctrl+Shift+Z  redo what was undone",
+    "  Ctrl+S, Ctrl+Shift+S  Save File, Save File As",
+    "  Ctrl+O, Ctrl+N, Ctrl+Q  Open, New, Exit",
+    "  Esc ............. empty an answer; on an empty one, leave",
+    "                    the question",
     "  Ctrl+End ........ quit at once; unsaved changes are kept",
     "                    for \"cellpaint --recover\"",
     "  Ctrl+C .......... quit while a question waits",

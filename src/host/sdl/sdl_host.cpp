@@ -100,7 +100,18 @@ std::unique_ptr<SdlHost> SdlHost::open(const WindowChoices& choices) {
     // late message's error comes in just then.
     let_late_window_messages_pass();
     if (!start_video()) {
-        std::fprintf(stderr, "cellpaint: cannot open a window: %s\n", SDL_GetError());
+        // Where nothing names a display, the likely cause is a session without one, not the
+        // last driver that was tried.
+        const auto set = [](const char* name) {
+            const char* value = SDL_getenv(name);
+            return value && *value;
+        };
+        if (!set("SDL_VIDEODRIVER") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+            std::fputs("cellpaint: no display (DISPLAY and WAYLAND_DISPLAY are unset); "
+                       "--export-png and --import-png work without one\n",
+                       stderr);
+        else
+            std::fprintf(stderr, "cellpaint: cannot open a window: %s\n", SDL_GetError());
         return nullptr;
     }
     std::unique_ptr<SdlHost> host(new SdlHost);
@@ -159,8 +170,14 @@ void SdlHost::drain(Drain how) {
     }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
-        // A button event is left for the next mouse reading, so no click goes unread.
-        if (how == Drain::before_button_event && is_button_event(event)) return;
+        if (is_button_event(event)) {
+            // A button event is left for the next mouse reading, so no click goes unread.
+            if (how == Drain::before_button_event) return;
+            // Where a held button moved to before it changes is a reading of its own, so a
+            // stroke reaches the place the button went up.
+            const bool moved = pointer_.x != last_reading_.x || pointer_.y != last_reading_.y;
+            if (how == Drain::to_button_change && pointer_.buttons != 0 && moved) return;
+        }
         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
         if (handle(event) && how == Drain::to_button_change) return;
     }
@@ -230,6 +247,14 @@ bool SdlHost::handle(const SDL_Event& event) {
         shift_held_ = (event.key.keysym.mod & KMOD_SHIFT) != 0;
         drop_next_text_ = false;
         if (event.key.keysym.sym == SDLK_F1) presenter_->show_help(false);
+        return false;
+    case SDL_DROPFILE:
+        // The program takes it when the editing loop runs next; a later one replaces it.
+        dropped_ = event.drop.file;
+        SDL_free(event.drop.file);
+        return false;
+    case SDL_DROPTEXT:
+        SDL_free(event.drop.file);
         return false;
     case SDL_TEXTINPUT:
         if (drop_next_text_) {
@@ -347,7 +372,8 @@ PointerReading SdlHost::read_pointer() {
     const bool closed_before = close_requested();
     drain(Drain::to_button_change);
     const bool nothing_new = pointer_ == last_reading_ && pointer_.buttons == 0 &&
-                             keys_pushed_ == keys_before && close_requested() == closed_before;
+                             keys_pushed_ == keys_before && close_requested() == closed_before &&
+                             !dropped_;
     if (nothing_new) {
         presenter_->present_if_due();
         const int ms = sleep_budget_ms(forever);
@@ -405,6 +431,11 @@ void SdlHost::set_title(const std::string& title) {
 }
 
 void SdlHost::show_title_note(const std::string& note, double seconds) {
+    if (note.empty()) {
+        note_until_ = -1;
+        SDL_SetWindowTitle(window_, program_title_.c_str());
+        return;
+    }
     note_until_ = now() + seconds;
     SDL_SetWindowTitle(window_, (valid_utf8(note) + title_suffix).c_str());
 }

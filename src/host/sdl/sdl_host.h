@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "host/sdl/clock.h"
 #include "host/sdl/presenter.h"
@@ -49,6 +50,7 @@ class SdlHost : public Host {
     void show_pointer(bool shown) override;
     std::optional<Key> take_key() override;
     std::optional<Key> peek_key() override;
+    std::optional<std::string> take_dropped_file() override { return std::exchange(dropped_, {}); }
     void discard_keys() override { keys_.clear(); }
     void wait_for_input(double until) override;
     double now() override { return clock_.now(); }
@@ -115,6 +117,7 @@ class SdlHost : public Host {
     std::string program_title_ = "cellpaint";
     double note_until_ = -1; // while the title shows a note, when it ends
 
+    std::optional<std::string> dropped_;
     std::deque<Key> keys_;
     std::uint64_t keys_pushed_ = 0;
     bool drop_next_text_ = false; // the key just pressed was delivered as a code

@@ -131,6 +131,28 @@ class SdlHostTest : public testing::Test {
     std::unique_ptr<SdlHost> host;
 };
 
+TEST_F(SdlHostTest, AHeldButtonIsReadWhereItMovedBeforeItGoesUp) {
+    button(SDL_BUTTON_LEFT, true, 315, 110);
+    motion(435, 110);
+    button(SDL_BUTTON_LEFT, false, 435, 110);
+    EXPECT_EQ(read(), (Reading{1, 315, 110}));
+    EXPECT_EQ(read(), (Reading{1, 435, 110})) << "the stroke's last leg";
+    EXPECT_EQ(read(), (Reading{0, 435, 110}));
+}
+
+TEST_F(SdlHostTest, TheLastFileDroppedWaitsForTheProgram) {
+    EXPECT_EQ(host->take_dropped_file(), std::nullopt);
+    for (const char* path : {"/tmp/first.qpx", "/tmp/second.qpx"}) {
+        SDL_Event e{};
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(path);
+        SDL_PushEvent(&e);
+    }
+    (void)read();
+    EXPECT_EQ(host->take_dropped_file(), std::optional<std::string>("/tmp/second.qpx"));
+    EXPECT_EQ(host->take_dropped_file(), std::nullopt);
+}
+
 TEST_F(SdlHostTest, NoClickIsLostBetweenReadings) {
     motion(100, 50);
     button(SDL_BUTTON_LEFT, true, 100, 50);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the real program in a private X server and checks what it shows and how it ends.
-# usage: window_test.sh CASE PROGRAM SEND_CLOSE X_ERRORS
+# usage: window_test.sh CASE PROGRAM SEND_CLOSE X_ERRORS SEND_DROP
 # Exits 77 (skipped) only when no X server program is installed.
 #
 # Nothing here waits a fixed time: every step waits for what it checks (a pixel, a text cell,
@@ -13,6 +13,7 @@ case_name=$1
 program=$2
 send_close=$3
 x_errors=$4
+send_drop=$5
 skip=77
 patience=20
 
@@ -24,8 +25,9 @@ done
 failure_dir="${CELLPAINT_WINDOW_FAILURES:-$PWD/window-failures}/$case_name"
 rm -rf "$failure_dir"
 work=$(mktemp -d)
-# Pictures kept at an abrupt end go here, never into the user's own state directory.
-export XDG_STATE_HOME="$work/state"
+# Pictures kept at an abrupt end go here, never into the user's own state directory, nor
+# into the temporary directory where that cannot take them.
+export XDG_STATE_HOME="$work/state" TMPDIR="$work"
 server=
 app=
 failures=0
@@ -65,6 +67,11 @@ start_server() { # WIDTHxHEIGHT
 start_program() {
     "$program" "$@" >"$work/out" 2>"$work/err" &
     app=$!
+    find_window
+}
+
+# Waits for the window of the program started last and sets its origin.
+find_window() {
     window=$(timeout $patience xdotool search --sync --onlyvisible --name 'cellpaint$' | head -n1)
     [ -n "$window" ] || { echo "no window appeared"; cat "$work/err"; exit 1; }
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -103,6 +110,11 @@ pixel_at() {
 
 # Default palette, packed 65536 x blue + 256 x green + red with 6-bit components.
 palette=(0 2624005 340485 3289600 50 3276850 660510 3289650 1644825 3932160 15360 3947520 60 3276850 15420 4144959)
+# The same 16 values as a picture file's last 64 bytes, for printf.
+default_palette_bytes='\x00\x00\x00\x00\x14\x28\x20\x4A\xA0\x40\xA6\x48\x00\xC8\x48\x4A'
+default_palette_bytes+='\x00\x00\x48\x42\xC8\x00\x48\x4A\xE0\x41\x21\x49\xC8\xC8\x48\x4A'
+default_palette_bytes+='\xC8\xC8\xC8\x49\x00\x00\x70\x4A\x00\x00\x70\x46\x00\xF0\x70\x4A'
+default_palette_bytes+='\x00\x00\x70\x42\xC8\x00\x48\x4A\x00\xF0\x70\x46\xFC\xFC\x7C\x4A'
 widen() { echo $((($1 << 2) | ($1 >> 4))); }
 rgb_of() {
     # The list of controls' background, which no palette entry has.
@@ -218,6 +230,18 @@ await_title() { # TITLE
     [ "$got" = "$1" ] || fail "the title is \"$got\", want \"$1\""
 }
 
+# Waits until the window's title matches the extended regular expression.
+await_title_like() { # PATTERN
+    checks=$((checks + 1))
+    local got
+    got=$(xdotool getwindowname "$window")
+    until [[ $got =~ $1 ]] || ! in_time; do
+        sleep 0.05
+        got=$(xdotool getwindowname "$window")
+    done
+    [[ $got =~ $1 ]] || fail "the title is \"$got\", want one like /$1/"
+}
+
 # Answers Save File As's questions: yes, then NAME. The name question "What is filename :? "
 # shows its colon where the yes/no question "Save File (Y/N) ? " has a blank.
 answer_save_as() { # NAME
@@ -246,6 +270,33 @@ click() { # X Y BUTTON
     point "$1" "$2"
     xdotool click "$3"
     step
+}
+
+# Starts the program, paints cell (1,1) in colour 4 and ends it with Ctrl+End, which must
+# keep the picture in FOLDER and name the file kept on stderr; `file` is then that file.
+keep_painted() { # FOLDER
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 30 30 1
+    await_title "untitled* - cellpaint"
+    ctrl_end
+    checks=$((checks + 3))
+    [ "$status" = 0 ] || fail "Ctrl+End on a changed picture ended with $status; it said: $(said)"
+    file=$(ls "$1"/recovered-*.qpx 2>/dev/null | head -n1)
+    [ -n "$file" ] || fail "no recovery file in $1"
+    grep -qF "$file; \"cellpaint --recover\" opens it" "$work/err" ||
+        fail "stderr does not name $file: $(said)"
+}
+
+# Starts with --recover, which must bring back the picture keep_painted kept, unsaved.
+recover_painted() {
+    start_program --recover
+    settle
+    expect "recovered cell" 30 30 4
+    expect "its neighbour" 50 30 0
+    await_title "untitled* - cellpaint"
+    ctrl_end
 }
 
 scale=1
@@ -344,12 +395,25 @@ close_while_asking)
     [ "$status" = 0 ] || fail "a second close request while asking ended with $status, want 0; it said: $(said)"
     ;;
 no_display)
-    checks=1
-    env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$program" >"$work/out" 2>"$work/err"
+    # Without a display the program says so and what still works, which must then work; a
+    # display that is named but cannot be reached gets the window system's own reason.
+    checks=7
+    no_display() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER= "$program" "$@" >"$work/out" 2>"$work/err"; }
+    no_display
     status=$?
     [ "$status" = 1 ] || fail "without a display the status is $status, want 1"
-    [ "$(wc -l <"$work/err")" = 1 ] || fail "want one line on stderr, got: $(cat "$work/err")"
+    [ "$(cat "$work/err")" = "cellpaint: no display (DISPLAY and WAYLAND_DISPLAY are unset); --export-png and --import-png work without one" ] ||
+        fail "without a display it said: $(cat "$work/err")"
     [ -s "$work/out" ] && fail "nothing belongs on stdout, got: $(cat "$work/out")"
+    icon=$(dirname "$0")/../../../data/cellpaint-icon.qpx
+    no_display --export-png "$icon" "$work/icon.png" && no_display --import-png "$work/icon.png" "$work/icon.qpx" ||
+        fail "the PNG exchange without a display ended with $?: $(cat "$work/err")"
+    cmp -s "$icon" "$work/icon.qpx" || fail "the icon did not come back from its PNG as it was"
+    env -u WAYLAND_DISPLAY DISPLAY=:nowhere SDL_VIDEODRIVER= "$program" >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" = 1 ] || fail "with an unreachable display the status is $status, want 1"
+    [[ $(cat "$work/err") =~ ^cellpaint:\ cannot\ open\ a\ window:\ .+$ ]] ||
+        fail "with an unreachable display it said: $(cat "$work/err")"
     ;;
 editing)
     start_server 1024x768
@@ -616,6 +680,131 @@ title)
     checks=$((checks + 1))
     [ -f dog.qpx ] || fail "no dog.qpx written: $(ls)"
     ;;
+undo_history)
+    # Three strokes and a fill, each a step: Ctrl+Z four times gives the empty picture back and
+    # Ctrl+Y four times the painted one, the title telling each step and the "*" following.
+    start_server 1024x768
+    mkdir "$work/pictures" && cd "$work/pictures" || exit 1
+    start_program
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    for y in 30 70 110; do
+        point 30 "$y"
+        xdotool mousedown 1
+        point 150 "$y"
+        xdotool mouseup 1
+    done
+    step
+    await "third stroke" 150 110 4
+    click $((408 + 15 * 2)) 7 1 # colour 2
+    # No cell has colour 2, the fill's border: it covers the whole picture, strokes and all.
+    point 310 310
+    xdotool keydown shift click 1 keyup shift
+    step
+    await "fill" 310 310 2
+    await "filled stroke" 150 110 2
+    await_title "untitled* - cellpaint"
+    for label in fill stroke stroke stroke; do
+        xdotool key ctrl+z
+        step
+        await_title "Undone: $label - cellpaint"
+    done
+    for p in "310 310" "30 30" "150 70" "150 110"; do await "undone" $p 0; done
+    step
+    await_title "untitled - cellpaint"
+    for label in stroke stroke stroke; do
+        xdotool key ctrl+y
+        step
+        await_title "Redone: $label - cellpaint"
+    done
+    await "redone stroke" 150 110 4
+    expect "not filled yet" 310 310 0
+    xdotool key ctrl+y
+    step
+    await_title "Redone: fill - cellpaint"
+    await "redone fill" 310 310 2
+    step
+    await_title "untitled* - cellpaint"
+    ;;
+save_back)
+    # A picture named by an absolute path is written back to that path, and a stroke that
+    # leaves the grid between two readings still reaches its edge.
+    start_server 1024x768
+    mkdir -p "$work/art" "$work/here" && cd "$work/here" || exit 1
+    # The empty 20 x 20 picture in the default palette.
+    { printf '\x14\x00'; head -c 800 /dev/zero; printf "$default_palette_bytes"; } >"$work/art/cat.qpx"
+    start_program "$work/art/cat.qpx"
+    settle
+    await_title "cat.qpx - cellpaint"
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    point 315 110
+    xdotool mousedown 1
+    point 435 110
+    xdotool mouseup 1
+    step
+    await "the stroke's last cell" 390 110 4
+    click 500 133 1
+    await "menu panel" 600 150 7
+    click 500 165 1 # Save File
+    await_text "save question" 28 1
+    xdotool type y
+    xdotool key Return
+    step
+    await_title "cat.qpx - cellpaint"
+    checks=$((checks + 1))
+    cell_19=$(od -An -tu1 -j $((2 + 2 * (19 * 20 + 5))) -N1 "$work/art/cat.qpx" | xargs)
+    [ "$cell_19" = 4 ] || fail "cell (19, 5) of art/cat.qpx holds $cell_19, want 4"
+    checks=$((checks + 1))
+    [ -z "$(ls)" ] || fail "the save wrote into the working folder: $(ls)"
+    ;;
+shortcuts)
+    # Ctrl+S saves a named picture byte for byte, without the menu; Esc on an empty answer
+    # leaves Dimmension's question with nothing changed.
+    start_server 1024x768
+    mkdir "$work/pictures" && cd "$work/pictures" || exit 1
+    { printf '\x14\x00'; head -c 800 /dev/zero; printf "$default_palette_bytes"; } >pic.qpx
+    # What the picture is once cell (1, 1) holds colour 4: offset 2 + 2 x (1 x 20 + 1).
+    cp pic.qpx "$work/want.qpx"
+    printf '\x04' | dd of="$work/want.qpx" bs=1 seek=44 conv=notrunc 2>/dev/null
+    start_program pic.qpx
+    settle
+    click $((408 + 15 * 4)) 7 1 # colour 4
+    click 30 30 1
+    await_title "pic.qpx* - cellpaint"
+    xdotool key ctrl+s
+    step
+    await_text "save question" 28 1
+    xdotool type y
+    xdotool key Return
+    step
+    await_file "Ctrl+S" pic.qpx "$work/want.qpx"
+    await_title "pic.qpx - cellpaint"
+    click 500 133 1
+    await "menu panel" 600 150 7
+    click 500 245 1 # Dimmension
+    await_text "size question" 28 1
+    xdotool type 7
+    xdotool key Escape
+    xdotool key Escape
+    step
+    await_blank "the question left" 28 1
+    expect "the grid as it was" 20 5 15
+    expect "the menu still open" 600 150 7
+    ;;
+drop)
+    # A picture dropped on the window from a file manager opens as Open opens it.
+    start_server 1024x768
+    mkdir "$work/pictures" && cd "$work/pictures" || exit 1
+    start_program
+    settle
+    # A 10 x 10 picture whose cell (0, 0) holds colour 4, in the default palette.
+    { printf '\x0a\x00\x04\x00'; head -c 198 /dev/zero; printf "$default_palette_bytes"; } >"$work/cat 1.qpx"
+    "$send_drop" "$window" "$work/cat 1.qpx" || fail "the drop did not go through"
+    step
+    await_title "cat 1.qpx - cellpaint"
+    await "cell (0, 0) of 10 x 10" 20 5 4
+    await "grid line of 10 x 10" 40 5 15
+    ;;
 screenshot)
     # F12 writes the screen as a palette PNG of its own colours, never over an existing file,
     # and names it in the title for a while; the list of controls held up with F1 is not in it.
@@ -642,14 +831,7 @@ screenshot)
     xdotool keyup F1
     step
     # The note lasts a few seconds from the moment a screenshot is written: look for it first.
-    checks=$((checks + 1))
-    title=$(xdotool getwindowname "$window")
-    until [[ $title =~ ^Saved\ cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png\ -\ cellpaint$ ]] || ! in_time; do
-        sleep 0.05
-        title=$(xdotool getwindowname "$window")
-    done
-    [[ $title =~ ^Saved\ cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png\ -\ cellpaint$ ]] ||
-        fail "the title after F12 is \"$title\""
+    await_title_like '^Saved cellpaint-[0-9]{8}-[0-9]{6}(-2)?\.png - cellpaint$'
     # The list goes once the key is up, which the program meets after both screenshots, so
     # both files are whole by then.
     await "list of controls gone" 570 100 0
@@ -695,24 +877,56 @@ recovery)
     checks=$((checks + 2))
     [ "$status" = 0 ] || fail "Ctrl+End on the untouched picture ended with $status; it said: $(grep -v ^ALSA "$work/err" | head -5)"
     [ -e "$kept" ] && fail "an untouched picture was kept: $(ls -R "$work/state")"
-    start_program
+    keep_painted "$kept"
+    recover_painted
+    ;;
+closed_streams)
+    # Started with its standard streams closed, the program must not take the next file it
+    # opens (the display connection, the signal pipe) for one: a termination signal still ends
+    # it with status 0 and the unsaved picture kept, and the error of a screenshot that cannot
+    # be written does not read as a termination signal.
+    start_server 1024x768
+    "$program" <&- >&- 2>&- &
+    app=$!
+    find_window
     settle
     click $((408 + 15 * 4)) 7 1 # colour 4
     click 30 30 1
     await_title "untitled* - cellpaint"
-    ctrl_end
-    checks=$((checks + 3))
-    [ "$status" = 0 ] || fail "Ctrl+End on a changed picture ended with $status"
-    file=$(ls "$kept"/recovered-*.qpx 2>/dev/null | head -n1)
-    [ -n "$file" ] || fail "no recovery file in $kept"
-    grep -qF "$file; \"cellpaint --recover\" opens it" "$work/err" ||
-        fail "stderr does not name $file: $(cat "$work/err")"
-    start_program --recover
+    kill -TERM "$app"
+    wait_for_end
+    checks=$((checks + 2))
+    [ "$status" = 0 ] || fail "SIGTERM with every stream closed ended with $status"
+    ls "$work/state/cellpaint"/recovered-*.qpx >/dev/null 2>&1 ||
+        fail "SIGTERM with every stream closed kept no recovery file"
+    [ -n "$app" ] && kill -KILL "$app" && app=
+    # A working folder that is gone cannot take a screenshot.
+    mkdir "$work/gone" && cd "$work/gone" || exit 1
+    "$program" >&- 2>&- &
+    app=$!
+    find_window
     settle
-    expect "recovered cell" 30 30 4
-    expect "its neighbour" 50 30 0
-    await_title "untitled* - cellpaint"
+    cd "$work" && rmdir "$work/gone" || exit 1
+    xdotool key F12
+    step
+    await_title_like '^No screenshot'
+    click $((408 + 15 * 4)) 7 1
+    click 30 30 1
+    await "a cell painted after the screenshot failed" 30 30 4
     ctrl_end
+    checks=$((checks + 1))
+    [ "$status" = 0 ] || fail "Ctrl+End after the failed screenshot ended with $status"
+    ;;
+recovery_fallback)
+    # With a state home that is a file, the picture goes to the private folder in the temporary
+    # directory, stderr says why, and --recover finds it there.
+    start_server 1024x768
+    : >"$work/state"
+    keep_painted "$work/cellpaint-$(id -u)"
+    checks=$((checks + 1))
+    grep -qxF "cellpaint: cannot keep the unsaved picture in $work/state/cellpaint: $work/state is not a directory" "$work/err" ||
+        fail "stderr does not give the reason: $(said)"
+    recover_painted
     ;;
 terminate)
     # A termination signal ends the program at once with status 0, a waiting question or not,
