@@ -7,7 +7,7 @@ SOAK_PASSES ?= 1000000
 SOAK_SEED ?= 1
 PREFIX ?= /usr/local
 
-.PHONY: all test test-asan fuzz soak window-soak bench run install clean
+.PHONY: all test test-asan check-format check-clang fuzz soak window-soak bench run install clean
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
@@ -24,6 +24,18 @@ test-asan:
 	    -DCELLPAINT_SANITIZE=ON -DCELLPAINT_WERROR=$(CELLPAINT_WERROR)
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	JOBS=$(JOBS) tools/run-tests.sh $(BUILD)-asan
+
+# Fails when clang-format would change a tracked C++ source, and names the places.
+check-format:
+	tools/install-deps.sh check
+	git ls-files -z -- '*.h' '*.cpp' | xargs -0 clang-format-14 --dry-run --Werror
+
+# Every target, tests and benchmarks included, built with clang as well, warnings as errors.
+check-clang:
+	tools/install-deps.sh check
+	cmake -S . -B $(BUILD)-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 \
+	    -DCELLPAINT_TESTS=ON -DCELLPAINT_BENCH=ON -DCELLPAINT_WERROR=ON
+	cmake --build $(BUILD)-clang -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS, built with clang and libFuzzer.
 fuzz:
@@ -69,4 +81,4 @@ run: all
 	$(BUILD)/cellpaint
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-install
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-install
