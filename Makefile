@@ -12,7 +12,8 @@ WEB_PORT ?= 8000
 # Where Debian's node-acorn puts acorn, which Emscripten's JavaScript optimizer needs.
 WEB_NODE_PATH ?= /usr/share/nodejs
 
-.PHONY: all test test-asan fuzz soak window-soak bench bench-web web serve-web test-web run install clean
+.PHONY: all test test-asan check-format check-clang fuzz soak window-soak bench bench-web web \
+	serve-web test-web run install clean
 all:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,6 +30,18 @@ test-asan:
 	    -DCELLPAINT_SANITIZE=ON -DCELLPAINT_WERROR=$(CELLPAINT_WERROR)
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	JOBS=$(JOBS) tools/run-tests.sh $(BUILD)-asan
+
+# Fails when clang-format would change a tracked C++ source, and names the places.
+check-format:
+	tools/install-deps.sh check
+	git ls-files -z -- '*.h' '*.cpp' | xargs -0 clang-format-14 --dry-run --Werror
+
+# Every target, tests and benchmarks included, built with clang as well, warnings as errors.
+check-clang:
+	tools/install-deps.sh check
+	cmake -S . -B $(BUILD)-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 \
+	    -DCELLPAINT_TESTS=ON -DCELLPAINT_BENCH=ON -DCELLPAINT_WERROR=ON
+	cmake --build $(BUILD)-clang -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS, built with clang and libFuzzer.
 fuzz:
@@ -104,4 +117,5 @@ run: all
 	$(BUILD)/cellpaint
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-fuzz $(BUILD)-install $(WEB_BUILD)
+	rm -rf $(BUILD) $(BUILD)-bench $(BUILD)-asan $(BUILD)-clang $(BUILD)-fuzz $(BUILD)-install \
+	    $(WEB_BUILD)

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what this project needs, where missing, with apt-get: `build` for building and running
 # the editor, `test` for that and the test tools, `bench` for that and the benchmark tools, `fuzz`
-# for that and the fuzzing compiler, `web` for that and the page's compiler and browser. Runs as root, or through sudo; otherwise prints the command
-# to run and fails.
+# for that and the fuzzing compiler, `check` for the test tools and the second compiler and the
+# formatter that the shape checks use, `web` for building and the page's compiler and browser.
+# Runs as root, or through sudo; otherwise prints the command to run and fails.
 set -euo pipefail
 
 build_packages=(make g++ cmake pkg-config libsdl2-dev libpng-dev)
 test_packages=(libgtest-dev libbenchmark-dev xvfb xdotool imagemagick libxtst-dev man-db)
 bench_packages=(libbenchmark-dev xvfb xdotool libxtst-dev)
 fuzz_packages=(clang libclang-rt-dev)
+# By version: another clang-format lays the same code out differently.
+check_packages=(clang-14 clang-format-14)
 # Emscripten's JavaScript optimizer needs acorn; the page's tests drive chromium from Python.
 web_packages=(emscripten node-acorn chromium python3-websocket)
 
@@ -17,8 +20,9 @@ build) packages=("${build_packages[@]}") ;;
 test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
 bench) packages=("${build_packages[@]}" "${bench_packages[@]}") ;;
 fuzz) packages=("${build_packages[@]}" "${fuzz_packages[@]}") ;;
+check) packages=("${build_packages[@]}" "${test_packages[@]}" "${check_packages[@]}") ;;
 web) packages=("${build_packages[@]}" "${web_packages[@]}") ;;
-*) echo "usage: $0 [build|test|bench|fuzz|web]" >&2; exit 2 ;;
+*) echo "usage: $0 [build|test|bench|fuzz|check|web]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -8,7 +8,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 seconds=${2:-60}
-targets=(number_reader text_field line_editor program picture_files png_import options)
+targets=(number_reader text_field line_editor code_page program picture_files png_import options)
 
 mkdir -p "$build/fuzz-findings"
 failed=()

@@ -12,45 +12,16 @@
 #include "platform/keys.h"
 #include "support/menu_script.h"
 #include "support/png_files.h"
+#include "support/program_run.h"
 #include "support/screen_text.h"
 
 namespace cellpaint::testing {
 namespace {
 
-ScriptedHost& close_menu(ScriptedHost& h) {
-    return h.key(keys::esc).reading(0, 0, 0);
-}
-
-// A menu item whose questions take `answers`, typed a moment after the press so that the
-// menu's own key poll does not take them.
-ScriptedHost& item(ScriptedHost& h, int y, const std::string& answers) {
-    return h.reading(1, 500, y).idle(0.1).type(answers).reading(0, 0, 0);
-}
-constexpr int open_y = item_y(5);
-ScriptedHost& colour(ScriptedHost& h, int k) {
-    return click(h, 408 + 15 * k, 7);
-}
 // Colour 4 into cell (1, 1): an unsaved change.
 ScriptedHost& paint(ScriptedHost& h) {
     return click(colour(h, 4), 30, 30);
 }
-ScriptedHost& ctrl_end(ScriptedHost& h) {
-    return h.key(keys::ctrl_end).reading(0, 0, 0);
-}
-
-std::string row(const Frame& frame, int r) {
-    return text_at(frame.pixels.data(), r, 1, prompt_columns);
-}
-
-struct Program {
-    Folder folder;
-    ScriptedHost host;
-    int status = -1;
-    void start(const std::vector<std::string>& arguments = {}) {
-        status = run_program(host, arguments, folder.root());
-    }
-    const Frame& shot(std::size_t k) const { return host.snapshots().at(k); }
-};
 
 TEST(Shortcuts, RunTheirMenuCommandsWithoutTheMenu) {
     struct Case {

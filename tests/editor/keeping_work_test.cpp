@@ -12,6 +12,7 @@
 #include "files/files_fixture.h"
 #include "platform/keys.h"
 #include "support/menu_script.h"
+#include "support/program_run.h"
 #include "support/screen_text.h"
 
 namespace cellpaint::testing {
@@ -19,49 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A menu item whose questions take `answers`, typed a moment after the press so that the
-// menu's own key poll does not take them.
-ScriptedHost& item(ScriptedHost& h, int y, const std::string& answers) {
-    return h.reading(1, 500, y).idle(0.1).type(answers).reading(0, 0, 0);
-}
-constexpr int open_y = item_y(5);
-ScriptedHost& close_menu(ScriptedHost& h) {
-    return h.key(keys::esc).reading(0, 0, 0);
-}
-ScriptedHost& colour(ScriptedHost& h, int k) {
-    return click(h, 408 + 15 * k, 7);
-}
-ScriptedHost& ctrl_end(ScriptedHost& h) {
-    return h.key(keys::ctrl_end).reading(0, 0, 0);
-}
-
-std::string row(const Frame& frame, int r) {
-    return text_at(frame.pixels.data(), r, 1, prompt_columns);
-}
-
-// The cells of an n x n picture as the grid area shows them, column by column.
-std::vector<int> shown_cells(const Frame& frame, int n) {
-    std::vector<int> cells;
-    const int pitch = 400 / n;
-    for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y)
-            cells.push_back(frame.pixel(x * pitch + pitch / 2, y * pitch + pitch / 2));
-    return cells;
-}
 std::vector<int> values(const Picture& picture) {
     const std::vector<std::int16_t> cells = cells_of(picture);
     return {cells.begin(), cells.end()};
 }
-
-struct Program {
-    Folder folder;
-    ScriptedHost host;
-    int status = -1;
-    void start(const std::vector<std::string>& arguments = {}) {
-        status = run_program(host, arguments, folder.root());
-    }
-    const Frame& shot(std::size_t k) const { return host.snapshots().at(k); }
-};
 
 TEST(KeepingWork, APictureNamedByAPathIsSavedBackThere) {
     Program run;

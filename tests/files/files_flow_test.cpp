@@ -9,6 +9,7 @@
 #include "files/files_fixture.h"
 #include "platform/keys.h"
 #include "support/menu_script.h"
+#include "support/program_run.h"
 
 namespace cellpaint::testing {
 namespace {
@@ -23,19 +24,6 @@ ScriptedHost& exit_without_saving(ScriptedHost& h) {
     return click_and_answer(open_menu(h), 500, exit_y, "n\r");
 }
 
-std::string row(const Frame& frame, int r) {
-    return text_at(frame.pixels.data(), r, 1, prompt_columns);
-}
-
-// The picture's cells as the grid area shows them, for a size that divides 400.
-std::vector<int> shown_cells(const Frame& frame, int n) {
-    std::vector<int> cells;
-    const int pitch = 400 / n;
-    for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y)
-            cells.push_back(frame.pixel(x * pitch + pitch / 2, y * pitch + pitch / 2));
-    return cells;
-}
 std::vector<int> cell_values(const Picture& picture) {
     const std::vector<std::int16_t> cells = cells_of(picture);
     return std::vector<int>(cells.begin(), cells.end());

@@ -15,25 +15,12 @@
 #include "files/recovery.h"
 #include "platform/file_system.h"
 #include "platform/keys.h"
+#include "support/menu_script.h"
 
 namespace cellpaint::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-ScriptedHost& click(ScriptedHost& h, int x, int y) {
-    return h.reading(1, x, y).reading(0, 0, 0);
-}
-ScriptedHost& open_menu(ScriptedHost& h) {
-    return click(h, 500, 133);
-}
-// A menu item whose questions take `answers`, typed a moment after the press so that the
-// menu's own key poll does not take them.
-ScriptedHost& item(ScriptedHost& h, int y, const std::string& answers) {
-    return h.reading(1, 500, y).idle(0.1).type(answers).reading(0, 0, 0);
-}
-constexpr int save_file_y = 165, save_file_as_y = 181, new_y = 213, open_y = 229, dimension_y = 245,
-              exit_y = 293;
 
 // Colour 4 into cell (1, 1) of the 20 x 20 grid.
 ScriptedHost& paint(ScriptedHost& h) {
@@ -41,9 +28,6 @@ ScriptedHost& paint(ScriptedHost& h) {
 }
 ScriptedHost& undo(ScriptedHost& h) {
     return click(h, 100, 450);
-}
-ScriptedHost& ctrl_end(ScriptedHost& h) {
-    return h.key(keys::ctrl_end).reading(0, 0, 0);
 }
 
 // The empty start picture with cell (1, 1) painted in colour 4.
@@ -108,7 +92,7 @@ TEST(WindowTitle, FollowsTheNameAndTheUnsavedChanges) {
          {"Cat.qpx - cellpaint", "Cat.qpx* - cellpaint"}},
         {"a new grid size",
          {},
-         [](ScriptedHost& h) { item(open_menu(h), dimension_y, "10\r"); },
+         [](ScriptedHost& h) { item(open_menu(h), dimmension_y, "10\r"); },
          {"untitled - cellpaint", "untitled* - cellpaint"}},
         {"a palette entry",
          {},
@@ -147,7 +131,7 @@ TEST(AbruptEnd, KeepsTheUnsavedPicture) {
         {"a second window close while the save question waits",
          [](ScriptedHost& h) { h.close().reading(0, 0, 0).close(); }, 0},
         {"Ctrl+C while a question waits",
-         [](ScriptedHost& h) { item(open_menu(h), dimension_y, "1\x03"); }, 0},
+         [](ScriptedHost& h) { item(open_menu(h), dimmension_y, "1\x03"); }, 0},
         {"a termination signal while the save question waits",
          [](ScriptedHost& h) { item(open_menu(h), exit_y, "").terminate(); }, 0},
         {"a termination signal while a name is typed",

@@ -439,7 +439,9 @@ TEST(RasterScreenCircle, SkipsOffScreenPointsAndRefusesBadRadii) {
                                             {40000, overflow_error},
                                             {nan, overflow_error}}) {
         RasterScreen s;
-        EXPECT_EQ(platform_error_of([&] { s.draw_circle(at(10, 10), radius, 1); }), error)
+        // A copy, as clang 14 captures no structured binding.
+        EXPECT_EQ(platform_error_of([&, radius = radius] { s.draw_circle(at(10, 10), radius, 1); }),
+                  error)
             << radius;
         EXPECT_TRUE(lit(s).empty());
     }

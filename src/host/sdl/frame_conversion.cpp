@@ -22,12 +22,34 @@ int pair_key(const std::uint8_t* source) {
 
 } // namespace
 
+std::uint32_t opaque_argb(Rgb6 colour) {
+    return 0xFF000000u | std::uint32_t{expand_6_to_8(colour.red)} << 16 |
+           std::uint32_t{expand_6_to_8(colour.green)} << 8 | expand_6_to_8(colour.blue);
+}
+
+IconPixels icon_pixels(int side, std::span<const std::uint8_t> indices,
+                       const std::array<Rgb6, 16>& palette) {
+    IconPixels image;
+    if (side <= 0 || indices.size() != static_cast<std::size_t>(side) * side) return image;
+    // Whole steps keep the cells sharp; desktops scale icons down better than up.
+    const int scale = std::max(1, 128 / side);
+    image.size = side * scale;
+    image.pixels.resize(static_cast<std::size_t>(image.size) * image.size);
+    std::array<std::uint32_t, 16> argb{};
+    for (std::size_t k = 0; k < argb.size(); ++k)
+        argb[k] = opaque_argb(palette[k]);
+    convert_rect(indices.data(), PixelColours(argb), scale, image.pixels.data(), image.size,
+                 {0, 0, side, side}, side);
+    return image;
+}
+
 void convert_rect(const std::uint8_t* indices, const PixelColours& colours, int scale,
-                  std::uint32_t* destination, int pitch_pixels, ScreenRect rect) {
+                  std::uint32_t* destination, int pitch_pixels, ScreenRect rect, int source_width) {
     const int w = rect.w;
     const int paired = w & ~1;
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
-        const std::uint8_t* source = indices + y * RasterScreen::width + rect.x;
+        const std::uint8_t* source =
+            indices + static_cast<std::ptrdiff_t>(y) * source_width + rect.x;
         std::uint32_t* row = destination + static_cast<std::ptrdiff_t>(y) * scale * pitch_pixels +
                              static_cast<std::ptrdiff_t>(rect.x) * scale;
         if (scale == 1) {

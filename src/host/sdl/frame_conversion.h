@@ -1,10 +1,12 @@
 #pragma once
 
-// The one place where colour indices become window pixels. Pure code: the window host hands in
-// the 16 colours already packed in its surface's pixel format.
+// The one place where colour indices become window pixels, for the frame and for the icon. Pure
+// code: the window host hands in the 16 colours already packed in its surface's pixel format.
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "platform/colour_depth.h"
 #include "platform/raster_screen.h"
@@ -28,23 +30,26 @@ struct PixelColours {
     alignas(64) std::array<std::array<std::uint32_t, 4>, 256> doubled_pairs;
 };
 
-// Writes a rectangle of the 640 x 480 index frame, each pixel as a scale x scale square, into a
-// 32-bit destination that holds the whole scaled image from its top-left pixel, rows
-// pitch_pixels apart; the rest of the destination stays as it was. Indices above 15 use their
-// low four bits, so no byte of the frame can read outside the table.
+// Writes a rectangle of an index image source_width pixels wide (the 640 x 480 frame unless
+// told), each pixel as a scale x scale square, into a 32-bit destination that holds the whole
+// scaled image from its top-left pixel, rows pitch_pixels apart; the rest of the destination
+// stays as it was. Indices above 15 use their low four bits, so no byte of the image can read
+// outside the table.
 void convert_rect(const std::uint8_t* indices, const PixelColours& colours, int scale,
-                  std::uint32_t* destination, int pitch_pixels, ScreenRect rect);
+                  std::uint32_t* destination, int pitch_pixels, ScreenRect rect,
+                  int source_width = RasterScreen::width);
 
-inline void convert_rect(const std::uint8_t* indices, const std::array<std::uint32_t, 16>& colours,
-                         int scale, std::uint32_t* destination, int pitch_pixels, ScreenRect rect) {
-    convert_rect(indices, PixelColours(colours), scale, destination, pitch_pixels, rect);
-}
+// A palette colour as an opaque ARGB8888 pixel.
+std::uint32_t opaque_argb(Rgb6 colour);
 
-// The whole frame.
-inline void convert_frame(const std::uint8_t* indices, const std::array<std::uint32_t, 16>& colours,
-                          int scale, std::uint32_t* destination, int pitch_pixels) {
-    convert_rect(indices, colours, scale, destination, pitch_pixels,
-                 {0, 0, RasterScreen::width, RasterScreen::height});
-}
+// The window icon: a square picture of indices in whole-pixel squares, as near 128 pixels a
+// side as they go without growing past it (a picture larger than that keeps its size),
+// opaque ARGB8888 row by row; no pixels when `indices` does not hold side x side of them.
+struct IconPixels {
+    int size = 0;
+    std::vector<std::uint32_t> pixels;
+};
+IconPixels icon_pixels(int side, std::span<const std::uint8_t> indices,
+                       const std::array<Rgb6, 16>& palette);
 
 } // namespace cellpaint

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <string_view>
 
 #include "host_api/host.h"
 
@@ -29,8 +27,5 @@ KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers, std::int32_t 
 // a character the code page lacks, and for the symbols of codes 1..31 and 127, which a key
 // types as a control character (code 1 is Ctrl+A).
 std::optional<std::uint8_t> character_code(char32_t c);
-
-// UTF-8 text as code points; a malformed sequence gives U+FFFD, which no code page has.
-std::u32string decode_utf8(std::string_view text);
 
 } // namespace cellpaint

@@ -281,10 +281,9 @@ void Presenter::map_colours(const SDL_Surface* surface) {
     std::array<std::uint32_t, 16> mapped{}, argb{};
     for (int k = 0; k < 16; ++k) {
         const Rgb6 c = screen_->palette(k);
-        const std::uint8_t r = expand_6_to_8(c.red), g = expand_6_to_8(c.green),
-                           b = expand_6_to_8(c.blue);
-        mapped[k] = SDL_MapRGB(surface->format, r, g, b);
-        argb[k] = 0xFF000000u | (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+        mapped[k] = SDL_MapRGB(surface->format, expand_6_to_8(c.red), expand_6_to_8(c.green),
+                               expand_6_to_8(c.blue));
+        argb[k] = opaque_argb(c);
     }
     if (mapped != colours_.single) colours_ = PixelColours(mapped);
     if (argb != argb_.single) argb_ = PixelColours(argb);

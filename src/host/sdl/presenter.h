@@ -1,6 +1,6 @@
 #pragma once
 
-// Presenting the screen in the window: the index frame through convert_frame, scaled and
+// Presenting the screen in the window: the index frame through convert_rect, scaled and
 // letterboxed, the pointer image at the image's scale, and the line editor's edit cursor and
 // the list of controls (help_overlay.h) laid over the frame.
 //

@@ -12,6 +12,7 @@
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/termination_signals.h"
+#include "host/sdl/utf8_text.h"
 #include "host/sdl/window_mapping.h"
 #include "host/sdl/x11_errors.h"
 #include "platform/raster_screen.h"
@@ -40,29 +41,6 @@ std::int16_t button_bit(std::uint8_t button) {
     default:
         return 0;
     }
-}
-
-// The window system takes UTF-8 only; anything else shows as the replacement character.
-std::string valid_utf8(std::string_view text) {
-    std::string out;
-    for (char32_t c : decode_utf8(text)) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 bool is_button_event(const SDL_Event& e) {
@@ -482,22 +460,11 @@ void SdlHost::take_screenshot() {
 
 void SdlHost::set_icon(int side, std::span<const std::uint8_t> indices,
                        const std::array<Rgb6, 16>& palette) {
-    if (side <= 0 || indices.size() != static_cast<std::size_t>(side * side)) return;
-    // Whole steps keep the cells sharp; desktops scale icons down better than up.
-    const int scale = std::max(1, 128 / side);
-    const int size = side * scale;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_ARGB8888);
+    IconPixels image = icon_pixels(side, indices, palette);
+    if (image.pixels.empty()) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        image.pixels.data(), image.size, image.size, 32, image.size * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!icon) return;
-    for (int y = 0; y < size; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(icon->pixels) +
-                                                     y * icon->pitch);
-        for (int x = 0; x < size; ++x) {
-            const Rgb6 c =
-                palette[indices[static_cast<std::size_t>((y / scale) * side + x / scale)] & 15];
-            row[x] = 0xFF000000u | std::uint32_t{expand_6_to_8(c.red)} << 16 |
-                     std::uint32_t{expand_6_to_8(c.green)} << 8 | expand_6_to_8(c.blue);
-        }
-    }
     SDL_SetWindowIcon(window_, icon);
     SDL_FreeSurface(icon);
 }

@@ -7,7 +7,7 @@
 // F12 (a screenshot, screenshot.h) are the window's own and never reach the program; a
 // termination signal (termination_signals.h) ends the program from the next host call. Presenting
 // is the Presenter's job (presenter.h), tones the Speaker's (speaker.h). Colour indices reach
-// window pixels in convert_frame, window pixels reach the screen in map_to_screen, keys reach PC
+// window pixels in convert_rect, window pixels reach the screen in map_to_screen, keys reach PC
 // codes in map_key and character_code; nothing else here knows about those translations.
 
 #include <array>

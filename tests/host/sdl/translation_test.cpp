@@ -5,6 +5,7 @@
 
 #include "host/sdl/frame_conversion.h"
 #include "host/sdl/key_mapping.h"
+#include "host/sdl/utf8_text.h"
 #include "host/sdl/window_mapping.h"
 
 namespace cellpaint {
@@ -79,7 +80,8 @@ TEST(FrameConversion, ScalesEveryPixelIntoItsSquare) {
             RasterScreen::width * scale + 5; // padding at each row end stays untouched
         std::vector<std::uint32_t> out(
             static_cast<std::size_t>(pitch) * RasterScreen::height * scale, 0xDEAD);
-        convert_frame(frame.data(), colours, scale, out.data(), pitch);
+        convert_rect(frame.data(), PixelColours(colours), scale, out.data(), pitch,
+                     {0, 0, RasterScreen::width, RasterScreen::height});
         int wrong = 0;
         for (int y = 0; y < RasterScreen::height * scale; ++y) {
             for (int x = 0; x < pitch; ++x) {
@@ -108,7 +110,7 @@ TEST(FrameConversion, ARectangleReachesItsSquaresAndNothingElse) {
             const int pitch = RasterScreen::width * scale;
             std::vector<std::uint32_t> out(
                 static_cast<std::size_t>(pitch) * RasterScreen::height * scale, 0xDEAD);
-            convert_rect(frame.data(), colours, scale, out.data(), pitch, rect);
+            convert_rect(frame.data(), PixelColours(colours), scale, out.data(), pitch, rect);
             int wrong = 0;
             for (int y = 0; y < RasterScreen::height * scale; ++y)
                 for (int x = 0; x < pitch; ++x) {
@@ -122,6 +124,38 @@ TEST(FrameConversion, ARectangleReachesItsSquaresAndNothingElse) {
                 }
             EXPECT_EQ(wrong, 0);
         }
+}
+
+TEST(FrameConversion, TheIconInWholeSquaresOfItsCells) {
+    std::array<Rgb6, 16> palette{};
+    for (int k = 0; k < 16; ++k)
+        palette[k] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(63 - k), 32};
+    struct Row {
+        int side, size;
+    };
+    for (const Row r : std::vector<Row>{{2, 128}, {3, 126}, {100, 100}}) {
+        SCOPED_TRACE(testing::Message() << "side " << r.side);
+        std::vector<std::uint8_t> cells(static_cast<std::size_t>(r.side) * r.side);
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = static_cast<std::uint8_t>(i * 5 % 32); // above 15 too: the low bits count
+        const IconPixels icon = icon_pixels(r.side, cells, palette);
+        ASSERT_EQ(icon.size, r.size);
+        ASSERT_EQ(icon.pixels.size(), static_cast<std::size_t>(r.size) * r.size);
+        const int scale = r.size / r.side;
+        int wrong = 0;
+        for (int y = 0; y < r.size; ++y)
+            for (int x = 0; x < r.size; ++x) {
+                const Rgb6 c = palette[cells[(y / scale) * r.side + x / scale] & 15];
+                const std::uint32_t want = 0xFF000000u | expand_6_to_8(c.red) << 16 |
+                                           expand_6_to_8(c.green) << 8 | expand_6_to_8(c.blue);
+                if (icon.pixels[static_cast<std::size_t>(y) * r.size + x] != want && ++wrong < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    const std::vector<std::uint8_t> three(3);
+    EXPECT_TRUE(icon_pixels(2, three, palette).pixels.empty());
+    EXPECT_TRUE(icon_pixels(0, {}, palette).pixels.empty());
 }
 
 TEST(KeyMapping, KeysToPcCodes) {
@@ -248,9 +282,33 @@ TEST(KeyMapping, DecodesUtf8) {
         {"\xC0\xAF", U"\uFFFD\uFFFD"},           // overlong
         {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"}, // surrogate
         {"\xC3(", U"\uFFFD("},
+        {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"}, // beyond U+10FFFF
     };
     for (const Row& r : rows)
         EXPECT_EQ(decode_utf8(r.text), r.want) << r.text;
+}
+
+TEST(KeyMapping, KeepsOnlyWellFormedUtf8ForTheWindow) {
+    struct Row {
+        std::string text, want;
+    };
+    const auto times = [](int n, const std::string& text) {
+        std::string out;
+        for (int k = 0; k < n; ++k)
+            out += text;
+        return out;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::string long_text = times(300, "\xC3\xA9\xF0\x9F\x98\x80"); // past any buffer
+    const std::vector<Row> rows = {
+        {"", ""},
+        {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"caf\x82.qpx", "caf" + replacement + ".qpx"},
+        {"\xF8\x88\x80\x80\x80!", times(5, replacement) + "!"}, // five bytes: no UTF-8
+        {long_text + "\xC3", long_text + replacement},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(valid_utf8(r.text), r.want) << r.text.substr(0, 20);
 }
 
 } // namespace
