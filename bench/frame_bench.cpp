@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "host/sdl/frame_conversion.h"
+#include "host/common/frame_conversion.h"
 
 namespace cellpaint {
 namespace {

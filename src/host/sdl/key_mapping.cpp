@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <string_view>
+#include <utility>
+
 #include "platform/code_page.h"
 #include "platform/keys.h"
 
@@ -53,6 +56,15 @@ std::optional<char> key_letter(SDL_Keycode key, std::int32_t scan_code) {
     return std::nullopt;
 }
 
+// The window's keys without a character, by their names in the table both hosts share.
+constexpr std::pair<SDL_Keycode, std::string_view> named_window_keys[] = {
+    {SDLK_RETURN, "Enter"},        {SDLK_KP_ENTER, "Enter"}, {SDLK_ESCAPE, "Escape"},
+    {SDLK_BACKSPACE, "Backspace"}, {SDLK_TAB, "Tab"},        {SDLK_UP, "ArrowUp"},
+    {SDLK_DOWN, "ArrowDown"},      {SDLK_LEFT, "ArrowLeft"}, {SDLK_RIGHT, "ArrowRight"},
+    {SDLK_HOME, "Home"},           {SDLK_END, "End"},        {SDLK_PAGEUP, "PageUp"},
+    {SDLK_PAGEDOWN, "PageDown"},   {SDLK_INSERT, "Insert"},  {SDLK_DELETE, "Delete"},
+};
+
 } // namespace
 
 KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers, std::int32_t scan_code) {
@@ -93,39 +105,12 @@ KeyMapping map_key(std::int32_t key_code, std::uint16_t modifiers, std::int32_t 
     if (key >= SDLK_F1 && key <= SDLK_F10)
         return pressed(keys::function_key(static_cast<int>(1 + key - SDLK_F1)));
 
-    switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return pressed(keys::enter);
-    case SDLK_ESCAPE:
-        return pressed(keys::esc);
-    case SDLK_BACKSPACE:
-        return pressed(keys::backspace);
-    case SDLK_TAB:
-        return pressed(shift ? keys::shift_tab : keys::tab);
-    case SDLK_UP:
-        return pressed(keys::up);
-    case SDLK_DOWN:
-        return pressed(keys::down);
-    case SDLK_LEFT:
-        return pressed(ctrl ? keys::ctrl_left : keys::left);
-    case SDLK_RIGHT:
-        return pressed(ctrl ? keys::ctrl_right : keys::right);
-    case SDLK_HOME:
-        return pressed(ctrl ? keys::ctrl_home : keys::home);
-    case SDLK_END:
-        return pressed(ctrl ? keys::ctrl_end : keys::end);
-    case SDLK_PAGEUP:
-        return pressed(ctrl ? keys::ctrl_page_up : keys::page_up);
-    case SDLK_PAGEDOWN:
-        return pressed(ctrl ? keys::ctrl_page_down : keys::page_down);
-    case SDLK_INSERT:
-        return pressed(keys::ins);
-    case SDLK_DELETE:
-        return pressed(keys::del);
-    default:
-        return {};
-    }
+    if (key == SDLK_TAB && shift) return pressed(keys::shift_tab);
+    for (const auto& [window_key, name] : named_window_keys)
+        if (window_key == key)
+            for (const keys::NamedKey& named : keys::named_keys)
+                if (named.name == name) return pressed(ctrl ? named.with_ctrl : named.plain);
+    return {};
 }
 
 std::optional<std::uint8_t> character_code(char32_t c) {

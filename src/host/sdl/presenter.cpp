@@ -8,9 +8,9 @@
 #include <limits>
 #include <utility>
 
+#include "host/common/frame_conversion.h"
+#include "host/common/help_overlay.h"
 #include "host/sdl/drawable_size.h"
-#include "host/sdl/frame_conversion.h"
-#include "host/sdl/help_overlay.h"
 #include "platform/raster_screen.h"
 
 namespace cellpaint {

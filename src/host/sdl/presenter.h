@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/common/frame_conversion.h"
 #include "host/sdl/clock.h"
-#include "host/sdl/frame_conversion.h"
 #include "host/sdl/window_mapping.h"
 
 struct SDL_Window;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/sdl/frame_conversion.h"
+#include "host/common/frame_conversion.h"
 #include "platform/file_system.h"
 #include "platform/raster_screen.h"
 #include "png/png_codec.h"

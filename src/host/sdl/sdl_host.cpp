@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/sdl/frame_conversion.h"
+#include "host/common/frame_conversion.h"
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/termination_signals.h"

@@ -7,8 +7,8 @@
 #include <limits>
 #include <utility>
 
-#include "host/sdl/frame_conversion.h"
-#include "host/sdl/help_overlay.h"
+#include "host/common/frame_conversion.h"
+#include "host/common/help_overlay.h"
 #include "host/web/web_keys.h"
 #include "platform/colour_depth.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sdl/frame_conversion.h"
+#include "host/common/frame_conversion.h"
 #include "host_api/host.h"
 #include "platform/raster_screen.h"
 

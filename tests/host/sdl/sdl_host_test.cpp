@@ -12,9 +12,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "host/common/frame_conversion.h"
+#include "host/common/help_overlay.h"
 #include "host/sdl/clock.h"
-#include "host/sdl/frame_conversion.h"
-#include "host/sdl/help_overlay.h"
 #include "host/sdl/presenter.h"
 #include "host/sdl/termination_signals.h"
 #include "platform/errors.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "host/sdl/frame_conversion.h"
+#include "host/common/frame_conversion.h"
 #include "host/sdl/key_mapping.h"
 #include "host/sdl/utf8_text.h"
 #include "host/sdl/window_mapping.h"

@@ -1,4 +1,4 @@
-#include "host/sdl/help_overlay.h"
+#include "host/common/help_overlay.h"
 
 #include <algorithm>
 #include <array>

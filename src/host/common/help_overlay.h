@@ -1,8 +1,8 @@
 #pragma once
 
-// The list of controls shown while F1 is held. The window host lays it over the presented
-// frame; it never reaches the screen's pixels. Pure code: the image is built from the text
-// console's font in 32-bit ARGB, at one pixel per screen pixel.
+// The list of controls shown while F1 is held. The window and the page lay it over the
+// presented frame; it never reaches the screen's pixels. Pure code: the image is built from the
+// text console's font in 32-bit ARGB, at one pixel per screen pixel.
 
 #include <cstdint>
 #include <span>

@@ -1,4 +1,4 @@
-#include "host/sdl/frame_conversion.h"
+#include "host/common/frame_conversion.h"
 
 #include <algorithm>
 #include <cstring>

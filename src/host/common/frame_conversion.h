@@ -1,7 +1,7 @@
 #pragma once
 
-// The one place where colour indices become window pixels, for the frame and for the icon. Pure
-// code: the window host hands in the 16 colours already packed in its surface's pixel format.
+// The one place where colour indices become window or canvas pixels, for the frame and for the
+// icon. Pure code: the host hands in the 16 colours already packed in its pixel format.
 
 #include <array>
 #include <cstdint>
