@@ -79,6 +79,20 @@ TEST(Shortcuts, AreDroppedWhileTheMenuIsOpen) {
     EXPECT_EQ(row(run.shot(1), 28), shown("")) << "nor kept for later";
 }
 
+TEST(Shortcuts, AreCharactersOfTheAnswerWhileAQuestionWaits) {
+    Program run;
+    paint(run.host);
+    open_menu(run.host);
+    run.host.reading(1, 500, dimmension_y).idle(0.1).key(keys::ctrl('S')).type("\r").snapshot();
+    run.host.type("10\r").reading(0, 0, 0);
+    close_menu(run.host);
+    ctrl_end(run.host);
+    run.start();
+    ASSERT_EQ(run.host.snapshots().size(), 1u);
+    EXPECT_EQ(row(run.shot(0), 29), shown("Redo from start")) << "Ctrl+S typed a character";
+    EXPECT_FALSE(run.host.script_exhausted());
+}
+
 // Esc on an empty answer leaves every question: nothing is written or changed, the rows of the
 // question are blank again, and the program goes on where the question was asked.
 TEST(LeavingAQuestion, EscOnAnEmptyAnswerLeavesEveryQuestion) {
