@@ -8,7 +8,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 seconds=${2:-60}
-targets=(number_reader text_field line_editor code_page program picture_files png_import options)
+targets=(number_reader text_field line_editor code_page program picture_files png_import png_reader
+    options)
 
 mkdir -p "$build/fuzz-findings"
 failed=()
@@ -21,7 +22,7 @@ for target in "${targets[@]}"; do
     # Lines of the questions and command lines are short; whole-program scripts and images need
     # room, and picture files the largest picture and a little past it.
     max_len=256
-    case $target in program | png_import) max_len=4096 ;; picture_files) max_len=20100 ;; esac
+    case $target in program | png_import | png_reader) max_len=4096 ;; picture_files) max_len=20100 ;; esac
     "$build/tests/fuzz/fuzz_$target" "$corpus" "$root/tests/fuzz/$target" \
         -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$build/fuzz-findings/$target-" >"$log" 2>&1
