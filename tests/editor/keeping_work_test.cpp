@@ -20,11 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<int> values(const Picture& picture) {
-    const std::vector<std::int16_t> cells = cells_of(picture);
-    return {cells.begin(), cells.end()};
-}
-
 TEST(KeepingWork, APictureNamedByAPathIsSavedBackThere) {
     Program run;
     fs::create_directories(run.folder / "some/folder");
@@ -112,7 +107,8 @@ TEST(KeepingWork, OpenAsksBeforeItReplacesUnsavedWork) {
         std::vector<int> painted(400, 0);
         for (int k = 0; k < 6; ++k)
             painted[static_cast<std::size_t>((1 + k) * 20 + 1)] = 4;
-        EXPECT_EQ(shown_cells(run.shot(0), n), c.replaced ? values(sample_picture(10)) : painted);
+        EXPECT_EQ(shown_cells(run.shot(0), n),
+                  c.replaced ? cell_values(sample_picture(10)) : painted);
         if (c.replaced) {
             EXPECT_EQ(shown_cells(run.shot(1), 20), painted) << "after Ctrl+Z";
         }
@@ -150,7 +146,7 @@ TEST(KeepingWork, CopyPartAfterDimmensionCanBeUndone) {
     run.start({"pic.qpx"});
     ASSERT_EQ(run.host.snapshots().size(), 2u);
     EXPECT_EQ(shown_cells(run.shot(0), 20), std::vector<int>(400, 0)) << "the blank preview";
-    EXPECT_EQ(shown_cells(run.shot(1), 20), values(sample_picture(20))) << "after Ctrl+Z";
+    EXPECT_EQ(shown_cells(run.shot(1), 20), cell_values(sample_picture(20))) << "after Ctrl+Z";
 }
 
 TEST(KeepingWork, StrokesThatLeaveTheGridReachItsEdge) {
@@ -235,7 +231,7 @@ TEST(KeepingWork, ANameTheCodePageLacksShowsAStandInAndStillOpens) {
     run.host.reading(1, 500, exit_y).snapshot().idle(0.1).type("n\r").reading(0, 0, 0);
     run.start({"猫.qpx"});
     ASSERT_EQ(run.host.snapshots().size(), 2u);
-    EXPECT_EQ(shown_cells(run.shot(0), 10), values(sample_picture(10)));
+    EXPECT_EQ(shown_cells(run.shot(0), 10), cell_values(sample_picture(10)));
     EXPECT_EQ(row(run.shot(1), 28), shown("Save changes in file ?.qpx? "));
     EXPECT_EQ(run.host.titles().front(), "猫.qpx - cellpaint");
 }

@@ -24,11 +24,6 @@ ScriptedHost& exit_without_saving(ScriptedHost& h) {
     return click_and_answer(open_menu(h), 500, exit_y, "n\r");
 }
 
-std::vector<int> cell_values(const Picture& picture) {
-    const std::vector<std::int16_t> cells = cells_of(picture);
-    return std::vector<int>(cells.begin(), cells.end());
-}
-
 struct Started {
     Folder folder;
     ScriptedHost host;

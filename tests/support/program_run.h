@@ -39,4 +39,10 @@ inline std::vector<int> shown_cells(const Frame& frame, int n) {
     return cells;
 }
 
+// A picture's cells as shown_cells gives them, to compare the two.
+inline std::vector<int> cell_values(const Picture& picture) {
+    const std::vector<std::int16_t> cells = cells_of(picture);
+    return {cells.begin(), cells.end()};
+}
+
 } // namespace cellpaint::testing
